@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+//! Private window messages that the worker threads post to the main window. Both parameters
+//! are 32-bit; messages are posted, never sent.
+enum WindowMessage : uint32_t {
+    //! A frame read failed. wParam: index of the frame (0-based count of frames attempted);
+    //! lParam: the device library's error code, or one of the FrameError codes below.
+    UM_FRAMEERROR = 0x495,
+    //! The acquisition thread reached its frame limit. Both parameters 0.
+    UM_FRAMELIMIT = 0x496,
+    //! A frame was read. wParam: samples in it; lParam: counter ticks it took, or 0xFFFFFFFF
+    //! when that does not fit in 32 bits.
+    UM_FRAMEDONE = 0x497,
+    //! The collector is writing the capture file. wParam: frames written so far; lParam: all.
+    UM_SAVEPROGRESS = 0x498,
+    //! The allocator could not make a frame buffer; the run can go no further.
+    //! wParam: buffers made so far in this run; lParam: 0.
+    UM_ALLOCFAILED = 0x499,
+    //! The capture file could not be created or written. wParam: a SaveStage;
+    //! lParam: the operating system's error code.
+    UM_SAVEFAILED = 0x49A,
+};
+
+//! Where saving the capture file failed (UM_SAVEFAILED's wParam).
+enum class SaveStage : uint32_t { Create = 0, Write = 1, Close = 2 };
+
+//! Frame error codes of the program's own. Bit 29 marks them as application codes, apart from
+//! any code a device library returns.
+enum FrameError : uint32_t {
+    //! The library reported more bytes than the frame buffer holds; the frame is dropped.
+    kFrameErrorOversized = 0x20000001,
+};
