@@ -4,6 +4,7 @@
 #include <new>
 
 uint16_t* FramePool::Make() {
+    if (Made() >= maxBuffers_) throw std::bad_alloc();
     void* block = std::calloc(1, FrameBuffer::BlockBytes(points_));
     if (block == nullptr) throw std::bad_alloc();
     made_.fetch_add(1, std::memory_order_relaxed);

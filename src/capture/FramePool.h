@@ -13,7 +13,10 @@
 //! zero-filled block of FrameBuffer::BlockBytes(points) bytes and is never reused.
 class FramePool {
 public:
-    explicit FramePool(uint32_t points = FramePoints) : points_(points) {}
+    //! maxBuffers bounds how many buffers one run may make; past it Make() fails as when memory
+    //! is exhausted (a memory budget, and a way to rehearse that failure).
+    explicit FramePool(uint32_t points = FramePoints, size_t maxBuffers = SIZE_MAX)
+        : points_(points), maxBuffers_(maxBuffers) {}
     FramePool(const FramePool&) = delete;
     FramePool& operator=(const FramePool&) = delete;
 
@@ -30,6 +33,7 @@ public:
 
 private:
     const uint32_t points_;
+    const size_t maxBuffers_;
     std::atomic<size_t> made_{0};
     std::atomic<size_t> released_{0};
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 
 #include "platform/MessageTarget.h"
 
@@ -23,21 +24,22 @@ public:
     }
 
     void Attach(MessageTarget* target) {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         target_ = target;
     }
     void Detach() { Attach(nullptr); }
 
     //! Posts, never waits for the receiver; false when nothing is attached any more.
+    //! Posts from several threads go through side by side; only Attach/Detach exclude them.
     bool Post(uint32_t message, uint32_t wParam, uint32_t lParam) {
-        std::lock_guard lock(mutex_);
+        std::shared_lock lock(mutex_);
         if (target_ == nullptr) return false;
         target_->Post(message, wParam, lParam);
         return true;
     }
 
 private:
-    std::mutex mutex_;  //!< Protects target_ and keeps it alive while a post is under way
+    std::shared_mutex mutex_;  //!< Protects target_ and keeps it alive while posts are under way
     MessageTarget* target_;
 };
 

@@ -1,0 +1,67 @@
+#include "capture/TStreamThread.h"
+
+#include "capture/Messages.h"
+#include "capture/TReadThread.h"
+#include "capture/TWriteThread.h"
+#include "platform/PerformanceCounter.h"
+#include "platform/Scheduling.h"
+
+TStreamThread::TStreamThread(DeviceLibrary& device, int32_t deviceIndex, TWriteThread& allocator,
+                             TReadThread& collector, FramePool& pool,
+                             std::shared_ptr<platform::MessagePort> window, uint32_t frameLimit)
+    : device_(device),
+      deviceIndex_(deviceIndex),
+      allocator_(allocator),
+      collector_(collector),
+      pool_(pool),
+      window_(std::move(window)),
+      frameLimit_(frameLimit) {}
+
+TStreamThread::~TStreamThread() { JoinBeforeDestruction(); }
+
+void TStreamThread::Execute() {
+    platform::RaiseThreadPriority();
+    const auto index = static_cast<uint32_t>(deviceIndex_);
+    int32_t frameCounter = 0;
+    int64_t now = platform::QueryPerformanceCounter();
+    for (;;) {
+        const int64_t start = now;
+        uint16_t* buffer = allocator_.Take();
+        if (buffer == nullptr) {
+            // The allocator ran out of memory and has told the window; nothing more to read into.
+            Terminate();
+            return;
+        }
+        allocator_.FreeSlots.Release();
+        if (frameCounter == 0) device_.VELMOR_ClearFIFO(index, 0);
+        uint32_t bytes = 0;
+        const uint32_t result =
+            device_.DIO_StreamFrame(index, static_cast<uint32_t>(pool_.Points()), buffer, &bytes);
+        now = platform::QueryPerformanceCounter();
+        Deliver(buffer, static_cast<uint32_t>(frameCounter), result, bytes, TicksOf(now - start));
+
+        ++frameCounter;
+        if (static_cast<uint32_t>(frameCounter) >= frameLimit_) {
+            Terminate();
+            window_->Post(UM_FRAMELIMIT, 0, 0);
+        }
+        if (Terminated()) return;
+    }
+}
+
+void TStreamThread::Deliver(uint16_t* buffer, uint32_t frameIndex, uint32_t result,
+                            uint32_t bytes, uint32_t ticks) {
+    const uint32_t samples = bytes >> 1;
+    FrameBuffer::SampleCount(buffer) = samples;
+    // A library that claims more than the buffer holds has either overrun it or miscounted;
+    // either way the frame cannot be trusted.
+    if (result == 0 && samples > pool_.Points()) result = kFrameErrorOversized;
+    if (result != 0) {
+        window_->Post(UM_FRAMEERROR, frameIndex, result);
+        pool_.Release(buffer);
+        return;
+    }
+    window_->Post(UM_FRAMEDONE, samples, ticks);
+    // Once the collector has stopped collecting, frames handed on would never be written.
+    if (!collector_.Hand(buffer)) pool_.Release(buffer);
+}

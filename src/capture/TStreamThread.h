@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "capture/FramePool.h"
+#include "device/DeviceLibrary.h"
+#include "platform/MessagePort.h"
+#include "platform/Thread.h"
+
+class TWriteThread;
+class TReadThread;
+
+//! Frames attempted before the acquisition thread stops itself.
+inline constexpr uint32_t FrameLimit = 576512;
+
+//! The acquisition thread, the only reader of the board's sample stream. In a loop it takes an
+//! empty buffer from the allocator, reads one frame into it, times the read, reports it to the
+//! window and hands a good frame to the collector. A failed frame is reported and its buffer
+//! released at once.
+//!
+//! The terminate flag is read only after a frame has been reported and handed on, so a read in
+//! progress always completes first. It stops itself after frameLimit attempted frames, and when
+//! the allocator can deliver no more buffers.
+class TStreamThread : public platform::Thread {
+public:
+    TStreamThread(DeviceLibrary& device, int32_t deviceIndex, TWriteThread& allocator,
+                  TReadThread& collector, FramePool& pool,
+                  std::shared_ptr<platform::MessagePort> window, uint32_t frameLimit = FrameLimit);
+    ~TStreamThread() override;
+
+    //! A frame's duration as the window expects it: 0xFFFFFFFF when it does not fit in 32 bits,
+    //! otherwise the low 32 bits (a negative interval included).
+    static uint32_t TicksOf(int64_t elapsed) {
+        return elapsed > int64_t{0xFFFFFFFF} ? 0xFFFFFFFFu : static_cast<uint32_t>(elapsed);
+    }
+
+protected:
+    void Execute() override;
+
+private:
+    //! Reports the frame just read and passes its buffer on (or releases it).
+    void Deliver(uint16_t* buffer, uint32_t frameIndex, uint32_t result, uint32_t bytes,
+                 uint32_t ticks);
+
+    DeviceLibrary& device_;
+    const int32_t deviceIndex_;
+    TWriteThread& allocator_;
+    TReadThread& collector_;
+    FramePool& pool_;
+    std::shared_ptr<platform::MessagePort> window_;
+    const uint32_t frameLimit_;
+};

@@ -1,0 +1,59 @@
+#include "capture/TWriteThread.h"
+
+#include <new>
+
+#include "platform/PerformanceCounter.h"
+#include "platform/Scheduling.h"
+
+#include "capture/Messages.h"
+
+TWriteThread::TWriteThread(FramePool& pool, std::shared_ptr<platform::MessagePort> window)
+    : pool_(pool), window_(std::move(window)) {}
+
+TWriteThread::~TWriteThread() {
+    JoinBeforeDestruction();
+    // Buffers made but never taken are not used again.
+    ring_.Drain([this](uint16_t* buffer) { pool_.Release(buffer); });
+}
+
+void TWriteThread::Execute() {
+    for (;;) {
+        FreeSlots.Wait();
+        if (Terminated()) return;
+        uint16_t* buffer = nullptr;
+        try {
+            buffer = pool_.Make();
+        } catch (const std::bad_alloc&) {
+            failed_.store(true);
+            // The taker may be waiting on an empty ring: wake it so that it sees the failure.
+            ring_.FilledSlots.Release();
+            window_->Post(UM_ALLOCFAILED, static_cast<uint32_t>(pool_.Made()), 0);
+            return;
+        }
+        ring_.Put(buffer);
+        if (Terminated()) return;
+    }
+}
+
+uint16_t* TWriteThread::Take() {
+    for (;;) {
+        ring_.FilledSlots.Wait();
+        if (uint16_t* buffer = ring_.Remove()) return buffer;
+        if (failed_.load()) {
+            // Leave the wake-up for any later caller too.
+            ring_.FilledSlots.Release();
+            return nullptr;
+        }
+    }
+}
+
+bool TWriteThread::WaitUntilStocked(uint32_t limitMs) {
+    const int64_t deadline = platform::QueryPerformanceCounter() +
+                             platform::QueryPerformanceFrequency() * limitMs / 1000;
+    while (FreeSlots.Wait(0)) {
+        FreeSlots.Release();
+        if (Ended() || platform::QueryPerformanceCounter() > deadline) return false;
+        platform::Sleep(1);
+    }
+    return true;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "capture/BufferRing.h"
+#include "capture/FramePool.h"
+#include "platform/MessagePort.h"
+#include "platform/Semaphore.h"
+#include "platform/Thread.h"
+
+//! The allocator: keeps a supply of empty, zero-filled frame buffers ahead of need so that the
+//! acquisition thread never allocates or zeroes anything while the board streams.
+//!
+//! It makes InitialBuffers buffers as soon as it runs, then one more for every count released
+//! on FreeSlots, which the acquisition thread does once for each buffer it takes. To stop it,
+//! set the terminate flag and release FreeSlots once; a buffer being made at that moment still
+//! reaches the ring.
+//!
+//! When memory runs out it posts UM_ALLOCFAILED, ends, and wakes the taker, whose Take() then
+//! returns null instead of waiting for a buffer that will never come.
+class TWriteThread : public platform::Thread {
+public:
+    static constexpr uint32_t InitialBuffers = 30;
+    static constexpr uint32_t SlotsMaximum = 32;
+
+    TWriteThread(FramePool& pool, std::shared_ptr<platform::MessagePort> window);
+    ~TWriteThread() override;
+
+    //! Buffers the allocator is still to make.
+    platform::Semaphore FreeSlots{InitialBuffers, SlotsMaximum};
+
+    //! The acquisition thread's side: an empty buffer, waiting for one if need be; null once
+    //! the allocator has failed and its ring is empty. Does not release FreeSlots.
+    uint16_t* Take();
+
+    //! The start sequence's wait: polls FreeSlots (giving each count straight back) until the
+    //! allocator has taken all its initial counts, so at least InitialBuffers - 1 buffers are
+    //! ready. False when the allocator ended first or limitMs passed.
+    bool WaitUntilStocked(uint32_t limitMs);
+
+    //! Empty buffers waiting in the ring at this moment (for the start sequence and tests).
+    uint32_t Ready() const { return ring_.FilledSlots.Count(); }
+
+protected:
+    void Execute() override;
+
+private:
+    FramePool& pool_;
+    std::shared_ptr<platform::MessagePort> window_;
+    BufferRing ring_{SlotsMaximum};
+    std::atomic<bool> failed_{false};
+};

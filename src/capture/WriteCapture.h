@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "capture/CaptureFile.h"
+#include "platform/MessagePort.h"
+
+//! Writes entries 0 to high of list (high -1: none) to file: each frame's SampleCount samples,
+//! back to back, nothing else. Posts UM_SAVEPROGRESS (frames written so far, all frames) before
+//! each frame and (all, all) after the last. Frames go out in batches of about a mebibyte per
+//! system call, the progress of a batch's frames posted just before it.
+//!
+//! Returns 0, or the operating system's error code of the write that failed; nothing further
+//! is written or posted after a failure.
+uint32_t WriteCapture(const std::vector<uint16_t*>& list, int64_t high, CaptureFile& file,
+                      platform::MessagePort& window);

@@ -1,0 +1,177 @@
+#include "capture/TReadThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "capture/Messages.h"
+#include "support/Pipeline.h"
+#include "support/ScriptedDevice.h"
+
+using Message = RecordingTarget::Message;
+
+namespace {
+
+void WriteFile(const std::string& path, size_t bytes) {
+    std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
+}
+
+std::vector<Message> Progress(const RecordingTarget& window) { return window.Of(UM_SAVEPROGRESS); }
+
+//! A collector on its own, fed by hand: the acquisition side without its thread.
+struct Collector : ::testing::Test {
+    ScriptedDevice device;
+    RecordingTarget window;
+    FramePool pool{16};
+    std::string path = TempPath("capture.bin");
+    std::unique_ptr<TReadThread> reader;
+    size_t handed = 0;
+
+    void Make(bool save = true) {
+        handed = 0;
+        reader = std::make_unique<TReadThread>(pool, device, 0, path, window.port, 4);
+        reader->SaveToFile = save;
+        reader->Resume();
+    }
+    void Hand(uint32_t sampleCount, uint16_t firstValue) {
+        uint16_t* buffer = pool.Make();
+        for (uint32_t i = 0; i < pool.Points(); ++i) buffer[i] = static_cast<uint16_t>(firstValue + i);
+        FrameBuffer::SampleCount(buffer) = sampleCount;
+        ASSERT_TRUE(reader->Hand(buffer));
+        ++handed;
+    }
+    void Stop(bool awaitCollected = true) {
+        // Let the collector take what was handed before telling it to stop, as a live run does.
+        for (int i = 0; awaitCollected && i < 10'000 && reader->Collected() < handed; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        reader->Terminate();
+        reader->Strobe(42);
+        ASSERT_TRUE(reader->WaitForEnd(60'000));
+        reader.reset();
+        EXPECT_EQ(pool.Live(), 0u) << "every buffer is released once the collector is freed";
+    }
+};
+
+}  // namespace
+
+TEST_F(Collector, WritesTheFramesInOrderWithProgressThenRaisesOutputBit8) {
+    Make();
+    Hand(16, 0);
+    Hand(5, 16);  // a short frame contributes only its own samples
+    Hand(16, 21);
+    Stop();
+    EXPECT_EQ(Progress(window), (std::vector<Message>{{UM_SAVEPROGRESS, 0, 3},
+                                                      {UM_SAVEPROGRESS, 1, 3},
+                                                      {UM_SAVEPROGRESS, 2, 3},
+                                                      {UM_SAVEPROGRESS, 3, 3}}));
+    const auto samples = ReadSamples(path);
+    EXPECT_EQ(samples.size(), 16u + 5 + 16);
+    EXPECT_EQ(FirstCounterBreak(samples), samples.size());
+    EXPECT_TRUE(device.outputBit8);
+    EXPECT_EQ(device.CountOf("DIO_Write1"), 1u);
+}
+
+TEST_F(Collector, AnEmptyCaptureGivesAnEmptyFileOneProgressMessageAndBit8) {
+    WriteFile(path, 1000);  // a longer old file is replaced, not partly overwritten
+    Make();
+    Stop();
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(std::filesystem::file_size(path), 0u);
+    EXPECT_EQ(Progress(window), (std::vector<Message>{{UM_SAVEPROGRESS, 0, 0}}));
+    EXPECT_TRUE(device.outputBit8);
+}
+
+TEST_F(Collector, ACaptureThatCannotBeSavedIsReportedAndLeavesBit8Low) {
+    struct Case {
+        std::string path;
+        SaveStage stage;
+        uint32_t error;
+        size_t progress;
+    };
+    std::vector<Case> cases = {
+        {"", SaveStage::Create, ENOENT, 0},
+        {TempPath("no/such/folder/capture.bin"), SaveStage::Create, ENOENT, 0},
+    };
+    if (std::filesystem::exists("/dev/full"))
+        cases.push_back({"/dev/full", SaveStage::Write, ENOSPC, 2});  // posted before the write
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        window.port->Detach();
+        RecordingTarget fresh;
+        path = c.path;
+        reader = std::make_unique<TReadThread>(pool, device, 0, path, fresh.port, 4);
+        handed = 0;
+        reader->SaveToFile = true;
+        reader->Resume();
+        Hand(16, 0);
+        Hand(16, 16);
+        Stop();
+        EXPECT_EQ(fresh.Of(UM_SAVEFAILED),
+                  (std::vector<Message>{{UM_SAVEFAILED, static_cast<uint32_t>(c.stage), c.error}}));
+        EXPECT_EQ(Progress(fresh).size(), c.progress) << "no progress claims completion";
+        EXPECT_FALSE(device.outputBit8);
+    }
+}
+
+TEST_F(Collector, WithSaveToFileClearedReleasesEveryFrameAndWritesNothing) {
+    WriteFile(path, 10);
+    Make(false);
+    Hand(16, 0);
+    Hand(16, 16);
+    Stop(false);
+    EXPECT_EQ(std::filesystem::file_size(path), 10u) << "the old file is not touched";
+    EXPECT_TRUE(window.All().empty());
+    EXPECT_FALSE(device.outputBit8);
+}
+
+TEST(CollectorPace, AnAcquisitionThreadAhead256FramesWaitsForRoomAndLosesNothing) {
+    ScriptedDevice device;
+    const std::string path = TempPath("capture.bin");
+    Pipeline pipeline(device, path, {.collectCapacity = 8});
+    // The collector starts late on purpose, so the acquisition thread runs into a full ring.
+    pipeline.writer->Resume();
+    ASSERT_TRUE(pipeline.writer->WaitUntilStocked(60'000));
+    pipeline.stream->Resume();
+    for (int i = 0; i < 20'000 && device.Reads() < 257; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(device.Reads(), 257u) << "256 frames fill the ring; the 257th waits for room";
+
+    pipeline.reader->Resume();
+    ASSERT_TRUE(pipeline.window.WaitFor(UM_FRAMEDONE, 1000));
+    pipeline.Stop();
+    const auto samples = ReadSamples(path);
+    EXPECT_GE(samples.size(), 1000u * 8192) << "the list grew past its reservation of 8";
+    EXPECT_EQ(FirstCounterBreak(samples), samples.size());
+    pipeline.Free();
+    EXPECT_EQ(pipeline.pool.Live(), 0u);
+}
+
+TEST(CollectorPace, AStopWhoseFileWriteOutlasts256MoreFramesNeverDeadlocks) {
+    ScriptedDevice device;
+    const std::string path = TempPath("capture.bin");
+    Pipeline pipeline(device, path);
+    std::atomic<uint32_t> readsAtSave{0};
+    pipeline.window.onPost = [&](const Message& m) {
+        // Hold the collector's write until the board has delivered 300 more frames.
+        if (m.id != UM_SAVEPROGRESS || m.wParam != 0) return;
+        readsAtSave = device.Reads();
+        for (int i = 0; i < 60'000 && device.Reads() < readsAtSave + 300; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    ASSERT_TRUE(pipeline.Start());
+    ASSERT_TRUE(pipeline.window.WaitFor(UM_FRAMEDONE, 50));
+    pipeline.Stop();
+    EXPECT_GE(device.Reads(), readsAtSave + 300);
+
+    const size_t collected = pipeline.reader->Collected();
+    const auto samples = ReadSamples(path);
+    EXPECT_EQ(samples.size(), collected * 8192) << "frames after the collector stopped are not written";
+    EXPECT_EQ(FirstCounterBreak(samples), samples.size());
+    pipeline.Free();
+    EXPECT_EQ(pipeline.pool.Live(), 0u) << "frames handed on after the stop are released";
+}

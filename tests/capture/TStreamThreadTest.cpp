@@ -1,0 +1,139 @@
+#include "capture/TStreamThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "capture/Messages.h"
+#include "support/Pipeline.h"
+#include "support/ScriptedDevice.h"
+
+using Message = RecordingTarget::Message;
+
+namespace {
+
+//! Runs the acquisition thread until it stops itself at frameLimit, then stops the rest.
+void RunToFrameLimit(Pipeline& pipeline) {
+    ASSERT_TRUE(pipeline.Start());
+    ASSERT_TRUE(pipeline.window.WaitFor(UM_FRAMELIMIT, 1));
+    ASSERT_TRUE(pipeline.stream->WaitForEnd(60'000));
+    pipeline.AwaitCollected();
+    pipeline.Stop();
+}
+
+std::vector<uint32_t> WParams(const std::vector<Message>& messages) {
+    std::vector<uint32_t> result;
+    for (const Message& m : messages) result.push_back(m.wParam);
+    return result;
+}
+
+}  // namespace
+
+TEST(Acquisition, FailedFramesAreReportedCountedAndNeverCollected) {
+    ScriptedDevice device;
+    auto good = device.frame;
+    device.frame = [&](uint32_t read, uint32_t points, uint16_t* buffer, uint32_t* bytes) {
+        if (read % 3 == 2) {
+            *bytes = 0;
+            return 121u;
+        }
+        return good(read, points, buffer, bytes);
+    };
+    const std::string path = TempPath("capture.bin");
+    Pipeline pipeline(device, path, {.frameLimit = 9});
+    RunToFrameLimit(pipeline);
+
+    const auto errors = pipeline.window.Of(UM_FRAMEERROR);
+    EXPECT_EQ(WParams(errors), (std::vector<uint32_t>{2, 5, 8}));
+    for (const Message& m : errors) EXPECT_EQ(m.lParam, 121u);
+    EXPECT_EQ(WParams(pipeline.window.Of(UM_FRAMEDONE)), std::vector<uint32_t>(6, 8192));
+    EXPECT_EQ(pipeline.window.Of(UM_FRAMELIMIT).size(), 1u);
+    EXPECT_EQ(device.Reads(), 9u) << "failed frames count towards the limit";
+    EXPECT_EQ(pipeline.reader->Collected(), 6u);
+    EXPECT_EQ(ReadSamples(path).size(), 6u * 8192);
+    pipeline.Free();
+    EXPECT_EQ(pipeline.pool.Live(), 0u) << "a failed frame's buffer is released, not leaked";
+}
+
+TEST(Acquisition, ClearsTheFifoOnceBeforeTheFirstReadEvenWhenThatReadFails) {
+    ScriptedDevice device;
+    auto good = device.frame;
+    device.frame = [&](uint32_t read, uint32_t points, uint16_t* buffer, uint32_t* bytes) {
+        return read == 0 ? 31u : good(read, points, buffer, bytes);
+    };
+    Pipeline pipeline(device, TempPath("capture.bin"), {.frameLimit = 4});
+    RunToFrameLimit(pipeline);
+
+    const auto calls = device.Calls();
+    const auto clear = std::find(calls.begin(), calls.end(), "VELMOR_ClearFIFO");
+    const auto read = std::find(calls.begin(), calls.end(), "DIO_StreamFrame");
+    EXPECT_EQ(device.CountOf("VELMOR_ClearFIFO"), 1u);
+    EXPECT_LT(clear, read);
+    EXPECT_EQ(pipeline.window.Of(UM_FRAMEERROR), (std::vector<Message>{{UM_FRAMEERROR, 0, 31}}));
+}
+
+TEST(Acquisition, SampleCountFollowsTheByteCountAndRefusesMoreThanABufferHolds) {
+    struct Case {
+        uint32_t bytes;
+        std::vector<Message> expected;
+    };
+    const Case cases[] = {
+        {2 * 8192 - 1, {{UM_FRAMEDONE, 8191, 0}}},  // an odd count drops its last byte
+        {200, {{UM_FRAMEDONE, 100, 0}}},
+        {2 * 8192 + 2, {{UM_FRAMEERROR, 0, kFrameErrorOversized}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        ScriptedDevice device;
+        device.frame = [&](uint32_t, uint32_t, uint16_t*, uint32_t* bytes) {
+            *bytes = c.bytes;
+            return 0u;
+        };
+        const std::string path = TempPath("capture.bin");
+        Pipeline pipeline(device, path, {.frameLimit = 1});
+        RunToFrameLimit(pipeline);
+        auto reports = pipeline.window.Of(c.expected[0].id);
+        for (Message& m : reports)
+            if (m.id == UM_FRAMEDONE) m.lParam = 0;  // ticks vary
+        EXPECT_EQ(reports, c.expected);
+        const bool good = c.expected[0].id == UM_FRAMEDONE;
+        EXPECT_EQ(ReadSamples(path).size(), good ? c.expected[0].wParam : 0u);
+    }
+}
+
+TEST(Acquisition, ATerminateDuringABlockedReadEndsRightAfterThatFrameIsHandedOn) {
+    ScriptedDevice device;
+    auto good = device.frame;
+    std::atomic<bool> release{false};
+    device.frame = [&](uint32_t read, uint32_t points, uint16_t* buffer, uint32_t* bytes) {
+        while (read == 3 && !release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return good(read, points, buffer, bytes);
+    };
+    const std::string path = TempPath("capture.bin");
+    Pipeline pipeline(device, path);
+    ASSERT_TRUE(pipeline.Start());
+    ASSERT_TRUE(pipeline.window.WaitFor(UM_FRAMEDONE, 3));
+    pipeline.stream->Terminate();
+    EXPECT_FALSE(pipeline.stream->WaitForEnd(20)) << "the read in progress is not cut short";
+    release = true;
+    ASSERT_TRUE(pipeline.stream->WaitForEnd(60'000));
+    pipeline.AwaitCollected();
+    pipeline.Stop();
+    EXPECT_EQ(device.Reads(), 4u);
+    const auto samples = ReadSamples(path);
+    EXPECT_EQ(samples.size(), 4u * 8192);
+    EXPECT_EQ(FirstCounterBreak(samples), samples.size());
+}
+
+TEST(Acquisition, TicksThatDoNotFitIn32BitsAreMarked) {
+    const std::pair<int64_t, uint32_t> cases[] = {
+        {0, 0},
+        {10'000'000, 10'000'000},
+        {0xFFFFFFFF, 0xFFFFFFFF},
+        {int64_t{1} << 32, 0xFFFFFFFF},
+        {-1, 0xFFFFFFFF},  // a negative interval keeps its low 32 bits
+        {-2, 0xFFFFFFFE},
+    };
+    for (const auto& [elapsed, ticks] : cases) EXPECT_EQ(TStreamThread::TicksOf(elapsed), ticks);
+}
