@@ -9,14 +9,24 @@
 //! Makes and releases the frame buffers of one run, and counts them, so that a run can show
 //! that every buffer it made was released again.
 //!
+//! Buffers are carved from large regions taken from the operating system in one go and
+//! faulted in up front: touching fresh memory page by page costs far more than the frames'
+//! data rate allows, while a whole region arrives zero-filled at a fraction of that cost. A
+//! region goes back to the system once every buffer carved from it has been released, so a
+//! run's memory is returned as its buffers are.
+//!
 //! Make() is called by the allocator thread only; Release() from any thread. Each buffer is a
-//! zero-filled block of FrameBuffer::BlockBytes(points) bytes and is never reused.
+//! zero-filled block (SampleCount header, then the samples) and is never reused.
 class FramePool {
 public:
+    //! Buffers carved from one region.
+    static constexpr uint32_t DefaultBuffersPerRegion = 512;
+
     //! maxBuffers bounds how many buffers one run may make; past it Make() fails as when memory
     //! is exhausted (a memory budget, and a way to rehearse that failure).
-    explicit FramePool(uint32_t points = FramePoints, size_t maxBuffers = SIZE_MAX)
-        : points_(points), maxBuffers_(maxBuffers) {}
+    explicit FramePool(uint32_t points = FramePoints, size_t maxBuffers = SIZE_MAX,
+                       uint32_t buffersPerRegion = DefaultBuffersPerRegion);
+    ~FramePool();
     FramePool(const FramePool&) = delete;
     FramePool& operator=(const FramePool&) = delete;
 
@@ -30,10 +40,24 @@ public:
     size_t Made() const { return made_.load(std::memory_order_relaxed); }
     size_t Released() const { return released_.load(std::memory_order_relaxed); }
     size_t Live() const { return Made() - Released(); }
+    //! Regions currently taken from the operating system.
+    size_t Regions() const { return regions_.load(std::memory_order_relaxed); }
 
 private:
+    struct Region;
+
+    Region* MapRegion();
+    void UnmapRegion(Region* region);
+    //! Counts one buffer of region as released; the last one returns the region.
+    void ReleaseFrom(Region* region);
+
     const uint32_t points_;
     const size_t maxBuffers_;
+    const uint32_t buffersPerRegion_;
+    const size_t stride_;  //!< Bytes from one block to the next, region pointer included
+
+    Region* current_ = nullptr;  // the allocator thread's region being carved
     std::atomic<size_t> made_{0};
     std::atomic<size_t> released_{0};
+    std::atomic<size_t> regions_{0};
 };
