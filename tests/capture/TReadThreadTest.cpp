@@ -89,7 +89,7 @@ TEST_F(Collector, ACaptureThatCannotBeSavedIsReportedAndLeavesBit8Low) {
     struct Case {
         std::string path;
         SaveStage stage;
-        uint32_t error;
+        uint32_t error;  // as errno; Windows has codes of its own
         size_t progress;
     };
     std::vector<Case> cases = {
@@ -110,8 +110,14 @@ TEST_F(Collector, ACaptureThatCannotBeSavedIsReportedAndLeavesBit8Low) {
         Hand(16, 0);
         Hand(16, 16);
         Stop();
-        EXPECT_EQ(fresh.Of(UM_SAVEFAILED),
-                  (std::vector<Message>{{UM_SAVEFAILED, static_cast<uint32_t>(c.stage), c.error}}));
+        const auto failures = fresh.Of(UM_SAVEFAILED);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].wParam, static_cast<uint32_t>(c.stage));
+#ifdef _WIN32
+        EXPECT_NE(failures[0].lParam, 0u);
+#else
+        EXPECT_EQ(failures[0].lParam, c.error);
+#endif
         EXPECT_EQ(Progress(fresh).size(), c.progress) << "no progress claims completion";
         EXPECT_FALSE(device.outputBit8);
     }
@@ -142,7 +148,8 @@ TEST(CollectorPace, AnAcquisitionThreadAhead256FramesWaitsForRoomAndLosesNothing
     EXPECT_EQ(device.Reads(), 257u) << "256 frames fill the ring; the 257th waits for room";
 
     pipeline.reader->Resume();
-    ASSERT_TRUE(pipeline.window.WaitFor(UM_FRAMEDONE, 1000));
+    for (int i = 0; i < 60'000 && pipeline.reader->Collected() < 1000; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     pipeline.Stop();
     const auto samples = ReadSamples(path);
     EXPECT_GE(samples.size(), 1000u * 8192) << "the list grew past its reservation of 8";

@@ -105,15 +105,18 @@ TEST(Acquisition, SampleCountFollowsTheByteCountAndRefusesMoreThanABufferHolds) 
 TEST(Acquisition, ATerminateDuringABlockedReadEndsRightAfterThatFrameIsHandedOn) {
     ScriptedDevice device;
     auto good = device.frame;
+    std::atomic<bool> blocked{false};
     std::atomic<bool> release{false};
     device.frame = [&](uint32_t read, uint32_t points, uint16_t* buffer, uint32_t* bytes) {
+        if (read == 3) blocked = true;
         while (read == 3 && !release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return good(read, points, buffer, bytes);
     };
     const std::string path = TempPath("capture.bin");
     Pipeline pipeline(device, path);
     ASSERT_TRUE(pipeline.Start());
-    ASSERT_TRUE(pipeline.window.WaitFor(UM_FRAMEDONE, 3));
+    for (int i = 0; i < 60'000 && !blocked; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     pipeline.stream->Terminate();
     EXPECT_FALSE(pipeline.stream->WaitForEnd(20)) << "the read in progress is not cut short";
     release = true;
