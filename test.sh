@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the plain build with warnings as
-# errors, the same tests under AddressSanitizer + UndefinedBehaviorSanitizer, and the core
-# (threads, device, capture) tests under ThreadSanitizer.
+# errors, the same tests under AddressSanitizer + UndefinedBehaviorSanitizer, the core
+# (threads, device, capture) tests under ThreadSanitizer, and the core built for Windows and
+# tested under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh
+scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 wine
 
 jobs=$(nproc)
 run_suite() {  # name, cmake options..., then -- ctest options
@@ -28,3 +29,6 @@ run_suite plain
 run_suite asan -DDIGIREC_SANITIZE=address,undefined
 # Qt itself is not built for ThreadSanitizer, so only the Qt-free core runs under it.
 run_suite tsan -DDIGIREC_SANITIZE=thread -DDIGIREC_GUI=OFF
+
+echo "== windows" >&2
+scripts/test-windows.sh

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Cross-builds the Qt-free core and its tests for 64-bit Windows and runs them under Wine.
+# Wine gets its own HOME and prefix inside the build folder, never the user's.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build/windows
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIGIREC_GUI=OFF -DDIGIREC_BENCH=OFF -DDIGIREC_WERROR=ON \
+    >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+export WINEPREFIX="$PWD/$build/wine/prefix" HOME="$PWD/$build/wine/home" WINEDEBUG=-all
+# No crash dialog, no menu or .NET/HTML set-up: a crash must fail its test, not exit 0.
+export WINEDLLOVERRIDES="winemenubuilder.exe,mscoree,mshtml,winedbg.exe=d"
+mkdir -p "$WINEPREFIX" "$HOME"
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wine wineboot >/dev/null 2>&1 || true
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
