@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QApplication>
+#include <functional>
+
+class MessageBoxes;
+
+//! The application object. An exception that escapes an event, message or timer handler is
+//! shown in a modal error box and event dispatch goes on: one failing handler must not take
+//! the capture program down while a run may be in progress.
+class Application : public QApplication {
+    Q_OBJECT
+
+public:
+    //! argc and argv must outlive the application, as QApplication requires.
+    Application(int& argc, char** argv, MessageBoxes& boxes);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    //! Runs action; an exception escaping it is shown as notify() shows one. True when the
+    //! action ran to its end. For work done outside event dispatch, such as the window's
+    //! start-up sequence before the event loop runs.
+    bool Guard(const std::function<void()>& action);
+
+private:
+    void ShowError(const QString& text);
+
+    MessageBoxes& boxes_;
+};

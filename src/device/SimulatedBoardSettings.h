@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+
+//! How the simulated board behaves: which boards are present, its clock, its FIFO, when the
+//! transmission ends and which faults it injects. Written as text on the command line
+//! (--simulate); Help() documents every key.
+struct SimulatedBoardSettings {
+    //! endSamples value for a transmission that never ends.
+    static constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
+    static constexpr uint32_t kDefaultClockHz = 8'000'000;
+    //! The end of transmission comes after this many seconds' worth of samples, unless set.
+    static constexpr uint64_t kDefaultEndSeconds = 10;
+
+    uint32_t boards = 0x1;  //!< Bit n set: a board with device index n is present
+    std::string name = "Simulated DIO board";
+    uint32_t productId = 0x0D10;
+    uint32_t clockHz = kDefaultClockHz;  //!< Sample rate; also the external clock's rate
+    bool externalClock = false;          //!< Report 0 Hz, as for an external clock
+    bool paced = true;                   //!< Samples arrive in real time at clockHz
+    uint64_t fifoSamples = 1u << 20;     //!< Backlog a paced reader may build before an overrun
+    uint64_t endSamples = kDefaultEndSeconds * kDefaultClockHz;  //!< Input bit 0 high from here
+    uint32_t failEvery = 0;     //!< Every Nth frame read fails with failCode; 0: never
+    uint32_t failCode = 31;     //!< The code of those failed frames
+    uint32_t shortEvery = 0;    //!< Every Nth frame read delivers half the samples; 0: never
+    uint32_t vanishAfter = 0;   //!< The board is gone after this many frame reads; 0: never
+    uint32_t blockEvery = 0;    //!< Every Nth frame read waits timeoutMs, then times out; 0: never
+    uint32_t timeoutMs = 1000;  //!< The longest a frame read waits
+
+    //! Parses "key=value,flag,..." on top of the defaults; an empty text gives the defaults.
+    //! Throws std::invalid_argument naming the offending key or value.
+    static SimulatedBoardSettings Parse(std::string_view text);
+
+    //! The syntax and every key with its default, for --help and the README.
+    static std::string Help();
+
+    bool operator==(const SimulatedBoardSettings&) const = default;
+};

@@ -1,0 +1,93 @@
+#include "Application.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <stdexcept>
+
+#include "AppTestEnvironment.h"
+#include "FormHarness.h"
+
+namespace {
+
+//! Throws from its event handler for every event of one type, and counts the others.
+class Thrower : public QObject {
+public:
+    static QEvent::Type FailingType() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+    int handled = 0;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == FailingType()) throw std::runtime_error("the handler failed");
+        if (event->type() == QEvent::User) ++handled;
+        return QObject::event(event);
+    }
+};
+
+struct ApplicationErrors : ::testing::Test {
+    ApplicationErrors() { Boxes() = FakeMessageBoxes(); }
+    ~ApplicationErrors() override { Boxes() = FakeMessageBoxes(); }
+    static FakeMessageBoxes& Boxes() { return AppTestEnvironment::ErrorBoxes(); }
+};
+
+TEST_F(ApplicationErrors, AnExceptionInAHandlerIsShownAndDispatchGoesOn) {
+    Thrower receiver;
+    QCoreApplication::postEvent(&receiver, new QEvent(Thrower::FailingType()));
+    QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+    QCoreApplication::sendPostedEvents(&receiver);
+
+    ASSERT_EQ(Boxes().shown.size(), 1u);
+    EXPECT_EQ(Boxes().shown[0].kind, FakeMessageBoxes::Kind::Error);
+    EXPECT_EQ(Boxes().shown[0].text, "the handler failed");
+    EXPECT_EQ(Boxes().shown[0].caption, QCoreApplication::applicationName());
+    EXPECT_EQ(receiver.handled, 1);
+}
+
+TEST_F(ApplicationErrors, AnEventWhoseHandlerFailedCountsAsUnhandled) {
+    Thrower receiver;
+    QEvent failing(Thrower::FailingType());
+    EXPECT_FALSE(QCoreApplication::sendEvent(&receiver, &failing));
+    EXPECT_EQ(Boxes().shown.size(), 1u);
+}
+
+//! A device library that fails when asked for its boards.
+struct FailingDevice : ScriptedDevice {
+    uint32_t GetDevices() override { throw std::runtime_error("the library is gone"); }
+};
+
+TEST_F(ApplicationErrors, AFailingButtonClickIsShownAndTheWindowGoesOn) {
+    FailingDevice device;
+    FakeMessageBoxes formBoxes;
+    TMainForm form(device, "cap.bin", formBoxes);
+    form.show();
+    auto* detect = form.findChild<QPushButton*>("DetectButton");
+    ASSERT_NE(detect, nullptr);
+    const QPointF at = detect->rect().center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, detect->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(detect, &event);
+    }
+    ASSERT_EQ(Boxes().shown.size(), 1u);
+    EXPECT_EQ(Boxes().shown[0].text, "the library is gone");
+
+    form.LogStatus("still here");
+    EXPECT_EQ(form.findChild<QListWidget*>("StatusList")->count(), 1);
+}
+
+TEST_F(ApplicationErrors, GuardShowsWhatEscapesWorkOutsideDispatch) {
+    EXPECT_TRUE(AppTestEnvironment::App().Guard([] {}));
+    EXPECT_TRUE(Boxes().shown.empty());
+    EXPECT_FALSE(AppTestEnvironment::App().Guard([] { throw std::logic_error("start-up failed"); }));
+    ASSERT_EQ(Boxes().shown.size(), 1u);
+    EXPECT_EQ(Boxes().shown[0].text, "start-up failed");
+    EXPECT_FALSE(AppTestEnvironment::App().Guard([] { throw 42; }));
+    EXPECT_EQ(Boxes().shown.size(), 2u);
+}
+
+}  // namespace
