@@ -1,8 +1,6 @@
 #include "Application.h"
 
-#include <exception>
-
-#include "MessageBoxes.h"
+#include "GuardedCall.h"
 
 Application::Application(int& argc, char** argv, MessageBoxes& boxes)
     : QApplication(argc, argv), boxes_(boxes) {}
@@ -14,17 +12,5 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 bool Application::Guard(const std::function<void()>& action) {
-    try {
-        action();
-        return true;
-    } catch (const std::exception& error) {
-        ShowError(QString::fromUtf8(error.what()));
-    } catch (...) {
-        ShowError(QStringLiteral("An unknown error occurred."));
-    }
-    return false;
-}
-
-void Application::ShowError(const QString& text) {
-    boxes_.Error(activeWindow(), applicationName(), text);
+    return GuardedCall(boxes_, activeWindow(), action);
 }

@@ -7,7 +7,8 @@ class MessageBoxes;
 
 //! The application object. An exception that escapes an event, message or timer handler is
 //! shown in a modal error box and event dispatch goes on: one failing handler must not take
-//! the capture program down while a run may be in progress.
+//! the capture program down while a run may be in progress. (The window guards its own
+//! handlers where Qt calls them; this is the last resort for everything else.)
 class Application : public QApplication {
     Q_OBJECT
 
@@ -23,7 +24,5 @@ public:
     bool Guard(const std::function<void()>& action);
 
 private:
-    void ShowError(const QString& text);
-
     MessageBoxes& boxes_;
 };

@@ -99,7 +99,10 @@ std::string HelpText(std::string_view simulationHelp) {
         "Options:\n"
         "  --device-library PATH  use the board vendor's library at PATH\n"
         "  --simulate SETTINGS    settings of the simulated board (see below)\n"
-        "  --headless             run without a window (not available yet)\n"
+        "  --headless             run without a window: log lines on standard output,\n"
+        "                         report lines on standard error; exit status 0 when the\n"
+        "                         capture was saved, 1 when not, 2 for a usage error or\n"
+        "                         no board\n"
         "  --help                 show this help and exit\n"
         "  --version              show the version and exit\n"
         "\n";

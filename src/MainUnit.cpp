@@ -12,14 +12,21 @@
 #include <utility>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include "GuardedCall.h"
 #include "ListBox.h"
 #include "MessageBoxes.h"
 #include "Readouts.h"
 #include "WindowMessageEvent.h"
+#include "capture/CaptureRun.h"
 #include "capture/Messages.h"
 #include "device/BoardDetection.h"
 #include "device/DeviceLibrary.h"
+#include "platform/ErrorText.h"
 #include "platform/PerformanceCounter.h"
+#include "platform/Scheduling.h"
 
 namespace {
 
@@ -37,6 +44,7 @@ constexpr int kRunButtonHeight = 24;
 constexpr int kReportLineHeight = 17;
 constexpr int kListLineHeight = 13;
 constexpr int kTimerIntervalMs = 100;
+constexpr int kStrobeCount = 42;
 
 QFont WindowFont() {
     // The layout was drawn for this face at 8 points; where it is missing the system's sans
@@ -106,9 +114,14 @@ TMainForm::TMainForm(DeviceLibrary& library, std::string captureFile, MessageBox
 }
 
 TMainForm::~TMainForm() {
-    // Worker threads may outlive the window (a run abandoned at closing); from here on their
-    // posts go nowhere.
+    // From here on the workers' posts go nowhere.
     port_->Detach();
+    // A window destroyed in the middle of a run (never closed through the close query) still
+    // ends the run's threads rather than leave them on freed memory; nothing is written.
+    if (run_) {
+        run_->Abandon(Limits.threadEndMs);
+        threadsLeftRunning_ = threadsLeftRunning_ || run_->Stranded();
+    }
 }
 
 void TMainForm::CreateBoardColumn() {
@@ -158,11 +171,19 @@ void TMainForm::SetTabOrder() {
 }
 
 void TMainForm::ConnectHandlers() {
-    connect(DetectButton, &QPushButton::clicked, this, &TMainForm::DetectButtonClick);
-    connect(StartInButton, &QPushButton::clicked, this, &TMainForm::StartButtonClick);
-    connect(StopButton, &QPushButton::clicked, this, &TMainForm::StopButtonClick);
-    connect(DeviceList, &ListBox::userSelectionChanged, this, &TMainForm::DeviceListClick);
-    connect(DTCTime, &QTimer::timeout, this, &TMainForm::DTCTimeTimer);
+    const auto guarded = [this](void (TMainForm::*handler)()) {
+        return [this, handler] { Guarded([this, handler] { (this->*handler)(); }); };
+    };
+    connect(DetectButton, &QPushButton::clicked, this, guarded(&TMainForm::DetectButtonClick));
+    connect(StartInButton, &QPushButton::clicked, this, guarded(&TMainForm::StartButtonClick));
+    connect(StopButton, &QPushButton::clicked, this, guarded(&TMainForm::StopButtonClick));
+    connect(DeviceList, &ListBox::userSelectionChanged, this,
+            guarded(&TMainForm::DeviceListClick));
+    connect(DTCTime, &QTimer::timeout, this, guarded(&TMainForm::DTCTimeTimer));
+}
+
+bool TMainForm::Guarded(const std::function<void()>& handler) {
+    return GuardedCall(boxes_, this, handler);
 }
 
 void TMainForm::ArrangeColumns(QSize client) {
@@ -205,14 +226,18 @@ bool TMainForm::FormCloseQuery() {
             StopButtonClick();
             return true;
         case QMessageBox::No:
-            abandoned_ = true;
+            AbandonRun();
             return true;
         default:
             return false;
     }
 }
 
-void TMainForm::closeEvent(QCloseEvent* event) { event->setAccepted(FormCloseQuery()); }
+void TMainForm::closeEvent(QCloseEvent* event) {
+    bool canClose = false;  // a query that failed keeps the window, and the run, going
+    Guarded([&] { canClose = FormCloseQuery(); });
+    event->setAccepted(canClose);
+}
 
 void TMainForm::DetectButtonClick() {
     const std::vector<std::string> lines = DetectBoards(library_);
@@ -247,7 +272,7 @@ void TMainForm::StopButtonClick() {
 }
 
 void TMainForm::DTCTimeTimer() {
-    RepLabel[0]->setText(FromStd(ThroughputText(Throughput)));
+    SetReport(0, FromStd(ThroughputText(Throughput)));
     uint8_t value = 0;
     library_.DIO_Read1(static_cast<uint32_t>(DeviceIndex), 0, &value);
     if (value != 0) {
@@ -265,7 +290,7 @@ void TMainForm::customEvent(QEvent* event) {
         return;
     }
     const auto& message = static_cast<const WindowMessageEvent&>(*event);
-    DispatchMessage(message.Message(), message.WParam(), message.LParam());
+    Guarded([&] { DispatchMessage(message.Message(), message.WParam(), message.LParam()); });
 }
 
 void TMainForm::DispatchMessage(uint32_t message, uint32_t wParam, uint32_t lParam) {
@@ -282,13 +307,19 @@ void TMainForm::DispatchMessage(uint32_t message, uint32_t wParam, uint32_t lPar
         case UM_SAVEPROGRESS:
             SaveProgressMessage(wParam, lParam);
             break;
+        case UM_ALLOCFAILED:
+            AllocFailedMessage(wParam);
+            break;
+        case UM_SAVEFAILED:
+            SaveFailedMessage(wParam, lParam);
+            break;
         default:
             break;
     }
 }
 
 void TMainForm::FrameErrorMessage(uint32_t frameIndex, uint32_t errorCode) {
-    RepLabel[3]->setText(FromStd(FrameErrorText(frameIndex, errorCode)));
+    SetReport(3, FromStd(FrameErrorText(frameIndex, errorCode)));
 }
 
 void TMainForm::FrameLimitMessage() {
@@ -305,7 +336,8 @@ void TMainForm::FrameDoneMessage(uint32_t samples, uint32_t ticks) {
 }
 
 void TMainForm::SaveProgressMessage(uint32_t done, uint32_t total) {
-    RepLabel[4]->setText(FromStd(SaveProgressText(done, total)));
+    lastSaveProgress_ = platform::QueryPerformanceCounter();
+    SetReport(4, FromStd(SaveProgressText(done, total)));
 }
 
 void TMainForm::LogStatus(const QString& text) {
@@ -314,16 +346,228 @@ void TMainForm::LogStatus(const QString& text) {
     StatusList->scrollToItem(StatusList->currentItem());
 }
 
-void TMainForm::AppendStatus(const QString& text) { StatusList->addItem(text); }
+void TMainForm::AppendStatus(const QString& text) {
+    StatusList->addItem(text);
+    emit statusLineAdded(text);
+}
+
+void TMainForm::SetReport(int line, const QString& text) {
+    RepLabel[static_cast<size_t>(line)]->setText(text);
+    emit reportChanged(line, text);
+}
+
+bool TMainForm::RunInProgress() const { return StopButton->isEnabled(); }
+
+void TMainForm::AllocFailedMessage(uint32_t buffersMade) {
+    AppendStatus(tr("Out of memory for frame buffers after %1 buffers; stopping...")
+                     .arg(buffersMade));
+    StopButtonClick();
+}
+
+void TMainForm::SaveFailedMessage(uint32_t stage, uint32_t systemError) {
+    saveFailureLogged_ = true;
+    if (CaptureFileName.empty()) {
+        LogStatus(tr("No capture file was given on the command line; the capture was not saved."));
+        return;
+    }
+    const QString reason = FromStd(platform::ErrorText(systemError));
+    switch (static_cast<SaveStage>(stage)) {
+        case SaveStage::Create:
+            LogStatus(tr("Cannot create the capture file %1: %2. The capture was not saved.")
+                          .arg(CaptureFileText(), reason));
+            break;
+        case SaveStage::Write:
+            LogStatus(tr("Writing the capture file %1 failed: %2. The file is incomplete.")
+                          .arg(CaptureFileText(), reason));
+            break;
+        default:
+            LogStatus(tr("Closing the capture file %1 failed: %2. The file may be incomplete.")
+                          .arg(CaptureFileText(), reason));
+            break;
+    }
+}
+
+QString TMainForm::CaptureFileText() const { return '"' + FromStd(CaptureFileName) + '"'; }
+
+void TMainForm::EnableRunControls(bool enabled) {
+    DetectButton->setEnabled(enabled);
+    DeviceList->setEnabled(enabled);
+    StartInButton->setEnabled(enabled);
+}
 
 void TMainForm::StartRun() {
-    // The capture run comes next: configure the board, start the three threads.
+    platform::RaiseProcessPriority();
+    StatusList->clear();
+    LogStatus(tr("Starting..."));
+    EnableRunControls(false);
+    for (size_t n = 0; n <= 4; ++n) SetReport(static_cast<int>(n), QString());
+    ConfigureBoard();
+    FirstRateSample = true;
+    saveFailureLogged_ = false;
+    if (!StartThreads()) {
+        // The run never got going; the stop sequence still frees what was made, in order.
+        StopButton->setEnabled(true);
+        StopButtonClick();
+        return;
+    }
+    DTCTime->start();
+    LogStatus(tr("Started DTC Poll"));
+    StopButton->setEnabled(true);
+    LogStatus(tr("Started."));
+}
+
+void TMainForm::ConfigureBoard() {
+    const auto index = static_cast<uint32_t>(DeviceIndex);
+    LogStatus(tr("Setting Clocks"));
+    double readHz = 0.0;
+    double writeHz = 0.0;
+    library_.DIO_StreamSetClocks(index, &readHz, &writeHz);
+    if (readHz != 0.0) {
+        // Nearest integer, ties to even: the rounding mode is left at its default.
+        LogStatus(tr("Clocks = %1 Hz").arg(static_cast<qlonglong>(std::llrint(readHz))));
+    } else {
+        LogStatus(tr("Input Clock: External"));
+    }
+    LogStatus(tr("StreamOpen"));
+    library_.DIO_StreamOpen(index, kTrueFlag);
+    uint8_t outMask = 0x0A;
+    uint8_t data[4] = {0, 0, 0, 0};
+    uint8_t tristateMask = 0;
+    library_.DIO_ConfigureEx(index, &outMask, data, &tristateMask);
+}
+
+bool TMainForm::StartThreads() {
+    run_ = std::make_unique<CaptureRun>(library_, DeviceIndex, CaptureFileName, port_,
+                                        Limits.frameLimit);
+    LogStatus(tr("Creating Write Thread"));
+    run_->CreateWriteThread();
+    LogStatus(tr("Creating Read Thread"));
+    run_->CreateReadThread();
+    LogStatus(tr("Creating \"Stream\" Thread"));
+    run_->CreateStreamThread();
+    LogStatus(tr("Waiting for Write Thread to allocate buffers"));
+    if (!run_->WaitForBuffers(Limits.buffersMs)) {
+        LogStatus(tr("Write Thread did not allocate its buffers within %1 ms; stopping...")
+                      .arg(Limits.buffersMs));
+        return false;
+    }
+    LogStatus(tr("Done Waiting for Write Thread to allocate buffers"));
+    LogStatus(tr("Resuming StreamThread"));
+    run_->ResumeStreamThread();
+    LogStatus(tr("Done Resuming StreamThread"));
+    return true;
 }
 
 void TMainForm::StopRun() {
-    // The capture run comes next: the stop sequence that writes the capture file.
+    LogStatus(tr("Stopping..."));
+    StopButton->setEnabled(false);
+    DTCTime->stop();
+    LogStatus(tr("Stopped DTC poll..."));
+    LogStatus(tr("Preflushing read thread..."));
+    LogStatus(tr("Terminating read thread..."));
+    run_->TerminateReadThread();
+    LogStatus(tr("Strobing read thread..."));
+    run_->StrobeReadThread();
+    LogStatus(tr("Waiting for read thread to flush..."));
+    FlushReadThread();
+    LogStatus(tr("Preflushed read thread."));
+    StopStreamThread();
+    CloseStream();
+    StopWriteThread();
+    StopReadThread();
+    EnableRunControls(true);
+    StartInButton->setVisible(true);
+    LogStatus(tr("Stopped."));
+    emit runStopped();
+}
+
+bool TMainForm::FlushReadThread() {
+    // The collector writes the file now; keep the window alive meanwhile so that the save
+    // progress shows. Only a collector that shows no progress for a long time is given up on.
+    const int64_t frequency = platform::QueryPerformanceFrequency();
+    const int64_t stallTicks = frequency * Limits.saveStallMs / 1000;
+    lastSaveProgress_ = platform::QueryPerformanceCounter();
+    while (!run_->ReadThreadEnded(1)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (platform::QueryPerformanceCounter() - lastSaveProgress_ > stallTicks) {
+            LogStatus(tr("Read thread made no progress for %1 ms; going on without it. The "
+                         "capture file may be incomplete.")
+                          .arg(Limits.saveStallMs));
+            return false;
+        }
+    }
+    // What the collector posted just before it ended (the last progress, a failed save)
+    // belongs to this step's log, not after the stop.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return true;
+}
+
+void TMainForm::StopStreamThread() {
+    LogStatus(tr("Stopping stream thread..."));
+    LogStatus(tr("Terminating stream thread..."));
+    run_->TerminateStreamThread();
+    LogStatus(tr("Waiting for stream thread to close..."));
+    if (!run_->WaitForStreamThread(Limits.threadEndMs)) {
+        LogStatus(tr("Stream thread did not end within %1 ms; it is left running.")
+                      .arg(Limits.threadEndMs));
+    }
+    LogStatus(tr("Freeing stream thread..."));
+    run_->FreeStreamThread();
+}
+
+void TMainForm::CloseStream() {
+    const auto index = static_cast<uint32_t>(DeviceIndex);
+    LogStatus(tr("Stopping clocks..."));
+    double readHz = 0.0;
+    double writeHz = 0.0;
+    library_.DIO_StreamSetClocks(index, &readHz, &writeHz);
+    LogStatus(tr("Closing stream process..."));
+    library_.DIO_StreamClose(index);
+}
+
+void TMainForm::StopWriteThread() {
+    LogStatus(tr("Stopping write thread..."));
+    if (!run_->StopWriteThread(Limits.threadEndMs)) {
+        LogStatus(tr("Write thread did not end within %1 ms; it is left running.")
+                      .arg(Limits.threadEndMs));
+    }
+}
+
+void TMainForm::StopReadThread() {
+    LogStatus(tr("Stopping read thread..."));
+    if (!run_->StopReadThread(Limits.threadEndMs)) {
+        LogStatus(tr("Read thread did not end within %1 ms; it is left running.")
+                      .arg(Limits.threadEndMs));
+    }
+    NoteSaveOutcome();
+    threadsLeftRunning_ = threadsLeftRunning_ || run_->Stranded();
+    run_.reset();
+}
+
+void TMainForm::NoteSaveOutcome() {
+    const bool saved = run_->SaveResult() == TReadThread::SaveResult::Saved;
+    lastOutcome_ = saved ? RunOutcome::Saved : RunOutcome::NotSaved;
+    // A failed create or write has said so already, with the reason.
+    if (!saved && !saveFailureLogged_) {
+        LogStatus(tr("The capture file %1 was not saved.").arg(CaptureFileText()));
+    }
+}
+
+void TMainForm::AbandonRun() {
+    abandoned_ = true;
+    if (!run_) return;
+    // The user chose to close without stopping: nothing is written for this run, and no
+    // thread may outlive the window while still posting to it (the port drops their posts
+    // from the window's destruction on).
+    DTCTime->stop();
+    StopButton->setEnabled(false);
+    run_->Abandon(Limits.threadEndMs);
+    threadsLeftRunning_ = threadsLeftRunning_ || run_->Stranded();
+    lastOutcome_ = RunOutcome::NotSaved;
+    run_.reset();
+    emit runStopped();
 }
 
 void TMainForm::TerminateStreamThread() {
-    // The capture run comes next: sets the acquisition thread's terminate flag.
+    if (run_) run_->TerminateStreamThread();
 }

@@ -3,12 +3,15 @@
 #include <QWidget>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "QtMessageTarget.h"
+#include "RunLimits.h"
 #include "platform/MessagePort.h"
 
+class CaptureRun;
 class DeviceLibrary;
 class MessageBoxes;
 class QFrame;
@@ -62,6 +65,10 @@ public:
     void FrameLimitMessage();
     void FrameDoneMessage(uint32_t samples, uint32_t ticks);
     void SaveProgressMessage(uint32_t done, uint32_t total);
+    //! The allocator ran out of memory: the run cannot go on.
+    void AllocFailedMessage(uint32_t buffersMade);
+    //! The capture file could not be created, written or closed (stage: a SaveStage).
+    void SaveFailedMessage(uint32_t stage, uint32_t systemError);
 
     //! Appends a line to the log and selects it, so the log scrolls to it.
     void LogStatus(const QString& text);
@@ -75,12 +82,32 @@ public:
     //! must not be written.
     bool RunAbandoned() const { return abandoned_; }
 
+    //! How the last run's capture ended up.
+    enum class RunOutcome { None, Saved, NotSaved };
+    RunOutcome LastRunOutcome() const { return lastOutcome_; }
+    //! True while a run is in progress (StopButton's enabled state).
+    bool RunInProgress() const;
+    //! True when a worker thread of some run would not end and was left running; the process
+    //! must then end without running its exit handlers under that thread.
+    bool ThreadsLeftRunning() const { return threadsLeftRunning_; }
+
+    //! The waits of the start and stop sequences and the frame limit; tests shorten them.
+    RunLimits Limits;
+
     // The run state, written only on the window's thread.
     int32_t DeviceIndex = -1;        //!< The selected board's device index; -1: none
     std::string CaptureFileName;     //!< Where runs write their capture; empty: none given
     int64_t CounterFrequency = 0;    //!< Performance counter ticks per second
     bool FirstRateSample = false;    //!< The next timing sample replaces Throughput
     float Throughput = 0.0f;         //!< Smoothed samples per second; kept between runs
+
+signals:
+    //! A line was added to the log (selected or not).
+    void statusLineAdded(const QString& text);
+    //! Report line n (RepLabel<n>) now shows text.
+    void reportChanged(int line, const QString& text);
+    //! A run's stop sequence has finished ("Stopped." is logged), or a run was abandoned.
+    void runStopped();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -98,19 +125,43 @@ private:
     void ArrangeColumns(QSize client);
     void CentreOnScreen();
     void DispatchMessage(uint32_t message, uint32_t wParam, uint32_t lParam);
+    //! Runs a handler as Qt calls it: what escapes it is shown in an error box, and event
+    //! dispatch goes on.
+    bool Guarded(const std::function<void()>& handler);
 
-    // Where the capture run plugs in. Empty for now: the run's threads come next.
+    void SetReport(int line, const QString& text);
+    void EnableRunControls(bool enabled);
+
     //! Starts a capture run on DeviceIndex.
     void StartRun();
+    void ConfigureBoard();
+    //! Creates and starts the threads; false when the allocator did not make its buffers.
+    bool StartThreads();
     //! Runs the stop sequence of the run in progress.
     void StopRun();
+    //! Lets the collector write the file while events flow; false if it stalled.
+    bool FlushReadThread();
+    void StopStreamThread();
+    void CloseStream();
+    void StopWriteThread();
+    void StopReadThread();
+    void NoteSaveOutcome();
+    //! The No answer at the close question: ends the run without writing its file.
+    void AbandonRun();
     //! Tells the acquisition thread to end after the frame it is reading.
     void TerminateStreamThread();
+    //! The capture path as the log shows it.
+    QString CaptureFileText() const;
 
     DeviceLibrary& library_;
     MessageBoxes& boxes_;
     const std::string commandLineCaptureFile_;
     bool abandoned_ = false;
+    std::unique_ptr<CaptureRun> run_;
+    RunOutcome lastOutcome_ = RunOutcome::None;
+    bool saveFailureLogged_ = false;  //!< The run's save failure has its own log line already
+    int64_t lastSaveProgress_ = 0;     //!< Counter time of the collector's last sign of progress
+    bool threadsLeftRunning_ = false;
     QtMessageTarget target_;
     std::shared_ptr<platform::MessagePort> port_;
 

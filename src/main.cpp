@@ -1,15 +1,19 @@
 // digirec: records the digital input stream of a USB digital I/O board into a capture file.
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Application.h"
 #include "CommandLine.h"
+#include "ConsoleMessageBoxes.h"
 #include "DeviceLibraryChoice.h"
+#include "HeadlessConsole.h"
 #include "MainUnit.h"
 #include "QtMessageBoxes.h"
+#include "TerminationSignals.h"
 #include "device/SimulatedBoardSettings.h"
 
 namespace {
@@ -19,6 +23,17 @@ constexpr int kUsageError = 2;
 int ReportUsageError(const std::string& message) {
     std::fprintf(stderr, "digirec: %s\n%s", message.c_str(), UsageText().c_str());
     return kUsageError;
+}
+
+//! Ends the process. A worker thread that would not end may still be running: then the
+//! process ends at once, without running exit handlers under that thread's feet.
+int Finish(const TMainForm& form, int status) {
+    if (form.ThreadsLeftRunning()) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(status);
+    }
+    return status;
 }
 
 int RunWindow(const CommandLine& options, DeviceLibraryChoice& device, char* programName) {
@@ -32,7 +47,32 @@ int RunWindow(const CommandLine& options, DeviceLibraryChoice& device, char* pro
     if (!device.error.empty()) form.LogStatus(QString::fromStdString(device.error));
     application.Guard([&] { form.FormCreate(); });
     form.show();
-    return Application::exec();
+    const int status = Application::exec();
+    return Finish(form, status);
+}
+
+int RunHeadless(const CommandLine& options, DeviceLibraryChoice& device, char* programName) {
+    // No display is needed, nor looked for: the window exists, unseen, so that the run is
+    // exactly the one the window would make.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    char* qtArgv[] = {programName, nullptr};
+    ConsoleMessageBoxes boxes;
+    Application application(qtArgc, qtArgv, boxes);
+    TMainForm form(*device.library, options.captureFile, boxes);
+    HeadlessConsole console(form);
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &console,
+                     &HeadlessConsole::Terminate);
+    if (!device.error.empty()) form.LogStatus(QString::fromStdString(device.error));
+    application.Guard([&] { form.FormCreate(); });
+    if (!form.RunInProgress()) {
+        // No board to run on, or a run that could not start and has stopped already.
+        if (form.DeviceIndex == -1) std::fputs("digirec: no board present\n", stderr);
+        return Finish(form, console.Status());
+    }
+    Application::exec();
+    return Finish(form, console.Status());
 }
 
 }  // namespace
@@ -50,11 +90,21 @@ int main(int argc, char** argv) {
             std::puts("digirec " DIGIREC_VERSION);
             return 0;
         }
-        if (options.headless) return ReportUsageError("--headless is not available yet");
+        if (options.headless && options.captureFile.empty()) {
+            return ReportUsageError("--headless needs a CAPTURE_FILE");
+        }
+        // Before any thread exists, so that every thread inherits it.
+        if (options.headless) TerminationSignals::Block();
         device = DeviceLibraryChoice::FromCommandLine(options);
     } catch (const std::invalid_argument& error) {
         return ReportUsageError(error.what());
     }
     if (!device.error.empty()) std::fprintf(stderr, "digirec: %s\n", device.error.c_str());
-    return RunWindow(options, device, argv[0]);
+    if (options.captureFile.empty()) {
+        // The window still opens and runs, but its capture cannot be saved: say so now.
+        std::fprintf(stderr, "digirec: no CAPTURE_FILE given; the capture will not be saved\n%s",
+                     UsageText().c_str());
+    }
+    return options.headless ? RunHeadless(options, device, argv[0])
+                            : RunWindow(options, device, argv[0]);
 }

@@ -1,5 +1,7 @@
 #include "capture/CaptureRun.h"
 
+#include <vector>
+
 CaptureRun::CaptureRun(DeviceLibrary& device, int32_t deviceIndex, std::string captureFileName,
                        std::shared_ptr<platform::MessagePort> window, uint32_t frameLimit)
     : device_(device),
@@ -95,9 +97,16 @@ TReadThread::SaveResult CaptureRun::SaveResult() const {
 }
 
 void CaptureRun::Strand() {
-    // Deliberately leaked: see the declaration.
-    (void)pool_.release();
-    (void)writeThread_.release();
-    (void)readThread_.release();
-    (void)streamThread_.release();
+    // Kept, never freed, for as long as the process lives (see the declaration). Held from a
+    // static rather than simply leaked, so that leak checkers see them as the deliberate
+    // keep-alive they are; never destroyed, since that would wait for the stuck thread.
+    struct Leftovers {
+        std::unique_ptr<FramePool> pool;
+        std::unique_ptr<TWriteThread> writeThread;
+        std::unique_ptr<TReadThread> readThread;
+        std::unique_ptr<TStreamThread> streamThread;
+    };
+    static auto* const kept = new std::vector<Leftovers>();
+    kept->push_back({std::move(pool_), std::move(writeThread_), std::move(readThread_),
+                     std::move(streamThread_)});
 }

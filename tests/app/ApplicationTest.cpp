@@ -73,8 +73,11 @@ TEST_F(ApplicationErrors, AFailingButtonClickIsShownAndTheWindowGoesOn) {
                           Qt::NoModifier);
         QCoreApplication::sendEvent(detect, &event);
     }
-    ASSERT_EQ(Boxes().shown.size(), 1u);
-    EXPECT_EQ(Boxes().shown[0].text, "the library is gone");
+    // The window shows it through its own boxes, right where Qt called the handler.
+    EXPECT_TRUE(Boxes().shown.empty());
+    ASSERT_EQ(formBoxes.shown.size(), 1u);
+    EXPECT_EQ(formBoxes.shown[0].kind, FakeMessageBoxes::Kind::Error);
+    EXPECT_EQ(formBoxes.shown[0].text, "the library is gone");
 
     form.LogStatus("still here");
     EXPECT_EQ(form.findChild<QListWidget*>("StatusList")->count(), 1);

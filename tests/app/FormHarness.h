@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "FakeMessageBoxes.h"
@@ -13,11 +14,18 @@
 #include "support/ScriptedDevice.h"
 
 //! A main window on a scripted device, with scripted message boxes, and its controls found
-//! by object name as a user of the window sees them.
+//! by object name as a user of the window sees them. Its runs capture into a fresh folder and
+//! end by themselves after kFrameLimit frames, once the window dispatches the limit message.
 struct FormHarness {
+    static constexpr uint32_t kFrameLimit = 64;
+
+    QTemporaryDir folder;
+    const std::string captureFile = folder.filePath(QStringLiteral("capture.bin")).toStdString();
     ScriptedDevice device;
     FakeMessageBoxes boxes;
-    TMainForm form{device, "capture.bin", boxes};
+    TMainForm form{device, captureFile, boxes};
+
+    FormHarness() { form.Limits.frameLimit = kFrameLimit; }
 
     template <typename T>
     T& Control(const char* name) {

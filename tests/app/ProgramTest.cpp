@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UsageCase{"UnknownOption", {"--bogus"}, "unknown option: --bogus"},
                       UsageCase{"TwoFiles", {"a.bin", "b.bin"}, "unexpected argument: b.bin"},
                       UsageCase{"BadSimulation", {"--simulate", "no-such-key=1", "a.bin"}, ""},
-                      UsageCase{"Headless", {"--headless", "a.bin"}, "--headless"}),
+                      UsageCase{"HeadlessWithoutFile", {"--headless"},
+                                "--headless needs a CAPTURE_FILE"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <chrono>
+#include <filesystem>
+#include <thread>
 
 #include "FormHarness.h"
 #include "platform/PerformanceCounter.h"
@@ -12,7 +15,7 @@ TEST(StartUp, WithoutABoardOnlyRevealsTheStartButton) {
     FormHarness h;
     h.device.mask = 0;
     h.form.FormCreate();
-    EXPECT_EQ(h.form.CaptureFileName, "capture.bin");
+    EXPECT_EQ(h.form.CaptureFileName, h.captureFile);
     EXPECT_EQ(h.form.CounterFrequency, platform::QueryPerformanceFrequency());
     EXPECT_EQ(h.DeviceList().count(), 0);
     EXPECT_EQ(h.form.DeviceIndex, -1);
@@ -35,6 +38,7 @@ TEST(StartUp, WithBoardsSelectsTheFirstListed) {
 
 TEST(StartUp, WithoutACaptureFileKeepsTheNameEmpty) {
     ScriptedDevice device;
+    device.mask = 0;
     FakeMessageBoxes boxes;
     TMainForm form(device, "", boxes);
     form.FormCreate();
@@ -79,6 +83,7 @@ bool RequestClose(TMainForm& form) {
 
 TEST(CloseQuery, WhileIdleClosesWithoutAsking) {
     FormHarness h;
+    h.device.mask = 0;
     h.form.FormCreate();
     EXPECT_TRUE(RequestClose(h.form));
     EXPECT_TRUE(h.boxes.shown.empty());
@@ -90,15 +95,17 @@ struct CloseCase {
     QMessageBox::StandardButton answer;
     bool closes;
     bool abandoned;
+    bool stillRunning;
+    bool fileWritten;
 };
 
 void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
 
 const CloseCase kCloseCases[] = {
-    {"Yes", QMessageBox::Yes, true, false},
-    {"No", QMessageBox::No, true, true},
-    {"Cancel", QMessageBox::Cancel, false, false},
-    {"BoxClosedOtherwise", QMessageBox::NoButton, false, false},
+    {"Yes", QMessageBox::Yes, true, false, false, true},
+    {"No", QMessageBox::No, true, true, false, false},
+    {"Cancel", QMessageBox::Cancel, false, false, true, false},
+    {"BoxClosedOtherwise", QMessageBox::NoButton, false, false, true, false},
 };
 
 class CloseDuringRunTest : public ::testing::TestWithParam<CloseCase> {};
@@ -106,8 +113,9 @@ class CloseDuringRunTest : public ::testing::TestWithParam<CloseCase> {};
 TEST_P(CloseDuringRunTest, AsksWhetherToStopFirst) {
     const CloseCase& c = GetParam();
     FormHarness h;
+    h.form.Limits.frameLimit = 100'000;
     h.form.FormCreate();
-    h.StopButton().setEnabled(true);  // as a run in progress leaves it
+    ASSERT_TRUE(h.form.RunInProgress());
     h.boxes.answers = {c.answer};
 
     EXPECT_EQ(RequestClose(h.form), c.closes);
@@ -119,6 +127,17 @@ TEST_P(CloseDuringRunTest, AsksWhetherToStopFirst) {
     EXPECT_EQ(box.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     EXPECT_EQ(box.defaultButton, QMessageBox::Yes);
     EXPECT_EQ(h.form.RunAbandoned(), c.abandoned);
+    EXPECT_EQ(h.form.RunInProgress(), c.stillRunning);
+    EXPECT_EQ(std::filesystem::exists(h.captureFile), c.fileWritten);
+    EXPECT_EQ(h.device.outputBit8.load(), c.fileWritten);
+    if (c.abandoned) {
+        // Left as it was: the stream stays open, and nothing more reaches the board.
+        EXPECT_EQ(h.device.CountOf("DIO_StreamClose"), 0u);
+        EXPECT_FALSE(h.form.ThreadsLeftRunning());
+        const uint32_t reads = h.device.Reads();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(h.device.Reads(), reads);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(MainForm, CloseDuringRunTest, ::testing::ValuesIn(kCloseCases),

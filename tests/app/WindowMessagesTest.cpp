@@ -8,9 +8,13 @@
 
 namespace {
 
-//! A window as a run leaves it, whose workers' messages are delivered by Deliver().
+//! A window started without a board, so that no run of its own interferes, whose workers'
+//! messages are delivered by Deliver().
 struct WindowMessages : FormHarness, ::testing::Test {
-    WindowMessages() { form.FormCreate(); }
+    WindowMessages() {
+        device.mask = 0;
+        form.FormCreate();
+    }
     void Post(uint32_t message, uint32_t wParam, uint32_t lParam) {
         ASSERT_TRUE(form.Port()->Post(message, wParam, lParam));
     }

@@ -1,0 +1,338 @@
+// Whole capture runs driven through the window: the start and stop sequences, their log, the
+// control states, the file they leave, and the ways a run ends.
+
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "FormHarness.h"
+#include "capture/FrameBuffer.h"
+#include "capture/Messages.h"
+#include "support/Pipeline.h"
+
+namespace {
+
+const QStringList kStartTail = {
+    "StreamOpen",
+    "Creating Write Thread",
+    "Creating Read Thread",
+    "Creating \"Stream\" Thread",
+    "Waiting for Write Thread to allocate buffers",
+    "Done Waiting for Write Thread to allocate buffers",
+    "Resuming StreamThread",
+    "Done Resuming StreamThread",
+    "Started DTC Poll",
+    "Started.",
+};
+
+const QStringList kStopLines = {
+    "Stopping...",
+    "Stopped DTC poll...",
+    "Preflushing read thread...",
+    "Terminating read thread...",
+    "Strobing read thread...",
+    "Waiting for read thread to flush...",
+    "Preflushed read thread.",
+    "Stopping stream thread...",
+    "Terminating stream thread...",
+    "Waiting for stream thread to close...",
+    "Freeing stream thread...",
+    "Stopping clocks...",
+    "Closing stream process...",
+    "Stopping write thread...",
+    "Stopping read thread...",
+    "Stopped.",
+};
+
+QStringList StartLines(const QString& clockLine) {
+    return QStringList({"Starting...", "Setting Clocks", clockLine}) + kStartTail;
+}
+
+//! The stop lines with extra inserted before the line at position `before`.
+QStringList StopLinesWith(const QString& extra, const QString& before) {
+    QStringList lines = kStopLines;
+    lines.insert(lines.indexOf(before), extra);
+    return lines;
+}
+
+//! Lets the window dispatch its events until done() holds; false if limitMs passed first.
+bool DispatchUntil(const std::function<bool()>& done, int limitMs = 20'000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+//! Frames that each take about a millisecond, as a slow board's would, so that a run lasts
+//! until it is stopped rather than reaching its frame limit at once.
+void MakeFramesSlow(ScriptedDevice& device) {
+    auto fast = device.frame;
+    device.frame = [fast](uint32_t read, uint32_t points, uint16_t* buffer, uint32_t* bytes) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return fast(read, points, buffer, bytes);
+    };
+}
+
+struct RunSequence : FormHarness, ::testing::Test {
+    QStringList LinesFrom(const QString& first) const {
+        const QStringList all = Lines(const_cast<RunSequence*>(this)->StatusList());
+        return all.mid(all.indexOf(first));
+    }
+    //! The capture file's frames, after checking that it holds the counter without a gap.
+    size_t FramesInFile() {
+        const std::vector<uint16_t> samples = ReadSamples(captureFile);
+        EXPECT_EQ(FirstCounterBreak(samples), samples.size()) << "the counter breaks";
+        EXPECT_EQ(samples.size() % FramePoints, 0u);
+        return samples.size() / FramePoints;
+    }
+    void ExpectIdle() {
+        EXPECT_TRUE(DetectButton().isEnabled());
+        EXPECT_TRUE(DeviceList().isEnabled());
+        EXPECT_TRUE(StartInButton().isEnabled());
+        EXPECT_TRUE(StartInButton().isVisibleTo(&form));
+        EXPECT_FALSE(StopButton().isEnabled());
+        EXPECT_FALSE(StopButton().isVisibleTo(&form));
+        EXPECT_FALSE(DTCTime().isActive());
+    }
+};
+
+struct ClockCase {
+    const char* name;
+    double readHz;
+    const char* line;
+};
+
+void PrintTo(const ClockCase& c, std::ostream* out) { *out << c.name; }
+
+class StartSequenceTest : public RunSequence, public ::testing::WithParamInterface<ClockCase> {};
+
+TEST_P(StartSequenceTest, LogsEveryStepAndLeavesTheWindowRunning) {
+    device.readHz = GetParam().readHz;
+    MakeFramesSlow(device);
+    form.Limits.frameLimit = 100'000;
+    for (int n = 0; n < 6; ++n) RepLabel(n).setText("old");
+    form.DetectButtonClick();
+    form.StartButtonClick();
+
+    EXPECT_EQ(Lines(StatusList()), StartLines(GetParam().line));
+    EXPECT_EQ(Selected(StatusList()), StatusList().count() - 1);
+    for (int n = 0; n <= 4; ++n) EXPECT_EQ(RepLabel(n).text(), "") << "RepLabel" << n;
+    EXPECT_EQ(RepLabel(5).text(), "old");
+    EXPECT_FALSE(DetectButton().isEnabled());
+    EXPECT_FALSE(DeviceList().isEnabled());
+    EXPECT_FALSE(StartInButton().isEnabled());
+    EXPECT_TRUE(StopButton().isEnabled());
+    EXPECT_FALSE(StopButton().isVisibleTo(&form));
+    EXPECT_TRUE(DTCTime().isActive());
+    EXPECT_TRUE(form.RunInProgress());
+    EXPECT_TRUE(form.FirstRateSample);
+    const std::vector<std::string> calls = device.Calls();
+    const auto at = [&](const char* name) {
+        return std::find(calls.begin(), calls.end(), name) - calls.begin();
+    };
+    EXPECT_LT(at("DIO_StreamSetClocks"), at("DIO_StreamOpen"));
+    EXPECT_LT(at("DIO_StreamOpen"), at("DIO_ConfigureEx"));
+    EXPECT_LT(at("DIO_ConfigureEx"), at("VELMOR_ClearFIFO"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunSequence, StartSequenceTest,
+    ::testing::Values(ClockCase{"External", 0.0, "Input Clock: External"},
+                      ClockCase{"HalfDown", 2.5, "Clocks = 2 Hz"},
+                      ClockCase{"HalfUp", 3.5, "Clocks = 4 Hz"},
+                      ClockCase{"EightMegahertz", 8'000'000.0, "Clocks = 8000000 Hz"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunSequence, StopLogsSixteenLinesWritesTheFileAndRaisesBit8) {
+    MakeFramesSlow(device);
+    form.Limits.frameLimit = 100'000;
+    form.FormCreate();
+    ASSERT_TRUE(DispatchUntil([&] { return device.Reads() >= 10; }));
+    form.StopButtonClick();
+
+    EXPECT_EQ(LinesFrom("Stopping..."), kStopLines);
+    EXPECT_EQ(Selected(StatusList()), StatusList().count() - 1);
+    ExpectIdle();
+    const size_t frames = FramesInFile();
+    EXPECT_GT(frames, 0u);
+    const QString all = QString::number(frames, 16).toUpper();
+    EXPECT_EQ(RepLabel(4).text(), all + "/" + all);
+    EXPECT_TRUE(device.outputBit8.load());
+    EXPECT_EQ(form.LastRunOutcome(), TMainForm::RunOutcome::Saved);
+    // The stream is closed only once no frame read can still be in progress.
+    const std::vector<std::string> calls = device.Calls();
+    const auto lastRead = std::find(calls.rbegin(), calls.rend(), "DIO_StreamFrame");
+    EXPECT_EQ(std::find(calls.rbegin(), lastRead, "DIO_StreamClose") - calls.rbegin(),
+              std::find(calls.rbegin(), calls.rend(), "DIO_StreamClose") - calls.rbegin());
+
+    const int lines = StatusList().count();
+    form.StopButtonClick();
+    EXPECT_EQ(StatusList().count(), lines);
+}
+
+TEST_F(RunSequence, FrameLimitDuringTheFlushAddsOnlyItsLine) {
+    MakeFramesSlow(device);
+    form.Limits.frameLimit = 100'000;
+    form.FormCreate();
+    ASSERT_TRUE(form.Port()->Post(UM_FRAMELIMIT, 0, 0));  // handled while the collector writes
+    form.StopButtonClick();
+    EXPECT_EQ(LinesFrom("Stopping..."),
+              StopLinesWith("Risk of overflow; stopping...", "Preflushed read thread."));
+    EXPECT_EQ(form.LastRunOutcome(), TMainForm::RunOutcome::Saved);
+}
+
+TEST_F(RunSequence, TheFrameLimitEndsTheRunByItself) {
+    form.FormCreate();
+    ASSERT_TRUE(DispatchUntil([&] { return !form.RunInProgress(); }));
+    EXPECT_EQ(LinesFrom("Risk of overflow; stopping..."),
+              QStringList({"Risk of overflow; stopping..."}) + kStopLines);
+    // Frames still queued for the collector when it is told to stop are not written, so the
+    // file may hold fewer than were read; the reads themselves stop exactly at the limit.
+    EXPECT_LE(FramesInFile(), kFrameLimit);
+    EXPECT_EQ(device.Reads(), kFrameLimit);
+}
+
+TEST_F(RunSequence, InputBit0AlreadyHighEndsTheRunAtTheFirstTick) {
+    MakeFramesSlow(device);
+    form.Limits.frameLimit = 100'000;
+    device.inputBit0 = 1;
+    form.FormCreate();
+    ASSERT_TRUE(DispatchUntil([&] { return !form.RunInProgress(); }));
+    EXPECT_EQ(LinesFrom("Started."),
+              QStringList({"Started.", "Data transmission complete, stopping..."}) + kStopLines);
+    EXPECT_EQ(form.LastRunOutcome(), TMainForm::RunOutcome::Saved);
+    EXPECT_GT(FramesInFile(), 0u);
+}
+
+TEST_F(RunSequence, ClosingDuringTheStopAsksNothingAndTheStopRunsToItsEnd) {
+    MakeFramesSlow(device);
+    form.Limits.frameLimit = 100'000;
+    form.show();
+    form.FormCreate();
+    ASSERT_TRUE(DispatchUntil([&] { return device.Reads() >= 5; }));
+    // The user's close request, arriving while the collector writes the file.
+    QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
+    form.StopButtonClick();
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(LinesFrom("Stopping..."), kStopLines);
+    EXPECT_GT(FramesInFile(), 0u);
+}
+
+TEST_F(RunSequence, TwoRunsInARowTheSecondFileReplacesTheFirst) {
+    MakeFramesSlow(device);
+    form.FormCreate();
+    ASSERT_TRUE(DispatchUntil([&] { return !form.RunInProgress(); }));
+    EXPECT_GT(FramesInFile(), 3u);
+
+    form.Limits.frameLimit = 3;
+    form.StartButtonClick();
+    EXPECT_EQ(Lines(StatusList()).first(), "Starting...");
+    ASSERT_TRUE(DispatchUntil([&] { return !form.RunInProgress(); }));
+    // The board's counter runs on from the first run; what matters is the length.
+    EXPECT_LE(std::filesystem::file_size(captureFile), 3u * FramePoints * 2);
+    ExpectIdle();
+}
+
+TEST_F(RunSequence, OutOfMemoryEndsTheRunWithItsReason) {
+    MakeFramesSlow(device);
+    form.Limits.frameLimit = 100'000;
+    form.FormCreate();
+    ASSERT_TRUE(form.Port()->Post(UM_ALLOCFAILED, 7, 0));
+    ASSERT_TRUE(DispatchUntil([&] { return !form.RunInProgress(); }));
+    EXPECT_EQ(LinesFrom("Started."),
+              QStringList({"Started.", "Out of memory for frame buffers after 7 buffers; stopping..."}) +
+                  kStopLines);
+}
+
+struct SaveFailureCase {
+    const char* name;
+    const char* path;  //!< Relative to the test's folder; empty: none given
+    const char* line;  //!< What the log says, %1 standing for the full path
+};
+
+void PrintTo(const SaveFailureCase& c, std::ostream* out) { *out << c.name; }
+
+class SaveFailureTest : public ::testing::TestWithParam<SaveFailureCase> {};
+
+TEST_P(SaveFailureTest, IsLoggedWithTheReasonAndBit8StaysLow) {
+    QTemporaryDir folder;
+    const std::string path =
+        *GetParam().path == '\0' ? std::string() : folder.filePath(GetParam().path).toStdString();
+    ScriptedDevice device;
+    FakeMessageBoxes boxes;
+    TMainForm form(device, path, boxes);
+    form.Limits.frameLimit = FormHarness::kFrameLimit;
+    form.FormCreate();
+    ASSERT_TRUE(DispatchUntil([&] { return !form.RunInProgress(); }));
+
+    QString line = QString::fromUtf8(GetParam().line);
+    if (!path.empty()) line = line.arg(QString::fromStdString(path));
+    QStringList lines;
+    for (int row = 0; row < form.findChild<QListWidget*>("StatusList")->count(); ++row) {
+        lines << form.findChild<QListWidget*>("StatusList")->item(row)->text();
+    }
+    EXPECT_EQ(lines.mid(lines.indexOf("Stopping...")),
+              StopLinesWith(line, "Preflushed read thread."));
+    EXPECT_EQ(form.LastRunOutcome(), TMainForm::RunOutcome::NotSaved);
+    EXPECT_FALSE(device.outputBit8.load());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunSequence, SaveFailureTest,
+    ::testing::Values(
+        SaveFailureCase{"NoPathGiven", "",
+                        "No capture file was given on the command line; the capture was not "
+                        "saved."},
+        SaveFailureCase{"FolderMissing", "missing/capture.bin",
+                        "Cannot create the capture file \"%1\": No such file or directory. The "
+                        "capture was not saved."},
+        SaveFailureCase{"PathIsAFolder", ".",
+                        "Cannot create the capture file \"%1\": Is a directory. The capture was "
+                        "not saved."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunSequence, AStreamThreadThatDoesNotEndIsReportedAndTheStopGoesOn) {
+    // A frame read that hangs far longer than the stop waits for it.
+    std::atomic<bool> release{false};
+    std::atomic<bool> returned{false};
+    auto fast = device.frame;
+    device.frame = [&, fast](uint32_t read, uint32_t points, uint16_t* buffer, uint32_t* bytes) {
+        if (read == 3) {
+            while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const uint32_t result = fast(read, points, buffer, bytes);
+        if (read == 3) returned = true;
+        return result;
+    };
+    form.Limits.threadEndMs = 50;
+    form.FormCreate();
+    ASSERT_TRUE(DispatchUntil([&] { return device.Reads() >= 4; }));
+    form.StopButtonClick();
+
+    EXPECT_EQ(LinesFrom("Stopping..."),
+              StopLinesWith("Stream thread did not end within 50 ms; it is left running.",
+                            "Freeing stream thread..."));
+    EXPECT_TRUE(form.ThreadsLeftRunning());
+    EXPECT_EQ(FramesInFile(), 3u);  // collected before the read hung
+    EXPECT_EQ(form.LastRunOutcome(), TMainForm::RunOutcome::Saved);
+    ExpectIdle();
+    // Let the stuck read return before the device goes away; the thread then ends by itself.
+    release = true;
+    ASSERT_TRUE(DispatchUntil([&] { return returned.load(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+}  // namespace
