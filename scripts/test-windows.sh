@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds the Qt-free core and its tests for 64-bit Windows and runs them under Wine.
 # Wine gets its own HOME and prefix inside the build folder, never the user's.
+# DIGIREC_WINDOWS_BUILD chooses the build folder (default build/windows).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build/windows
+build=${DIGIREC_WINDOWS_BUILD:-build/windows}
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIGIREC_GUI=OFF -DDIGIREC_BENCH=OFF -DDIGIREC_WERROR=ON \
     >/dev/null

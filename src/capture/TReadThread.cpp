@@ -42,6 +42,8 @@ void TReadThread::Execute() {
     Collect();
     StopCollecting();
     if (!SaveToFile.load()) {
+        // Told not to save after all (a run abandoned at closing): give everything back now.
+        ReleaseCollected();
         result_.store(SaveResult::NotSaved);
         return;
     }

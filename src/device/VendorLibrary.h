@@ -21,7 +21,11 @@ public:
     static constexpr const char* kDefaultFileName = "VELMOR.dll";
 
     //! Loads the library at path (UTF-8) and resolves its functions. Throws std::runtime_error
-    //! naming the file and the system's reason, or the first function it lacks.
+    //! naming the file and why it cannot be used: the system's reason, or the first function
+    //! it lacks. On Windows a bare file name is looked for next to the program, in the system
+    //! folders and on PATH; a library given with its folder has the DLLs it needs looked for
+    //! in that folder first. The reasons a user can act on (no such file, a DLL it needs
+    //! missing, a DLL for another processor) are spelt out.
     static std::unique_ptr<VendorLibrary> Load(const std::string& path);
 
     VendorLibrary(const VendorLibrary&) = delete;

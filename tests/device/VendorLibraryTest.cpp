@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -61,8 +64,61 @@ TEST(VendorLibrary, ForwardsEveryCallWithItsArguments) {
     EXPECT_EQ(library->DIO_StreamClose(3), 1167u);
 }
 
+#ifdef _WIN32
+//! A 32-bit (x86) Windows DLL with one code section of zeros: enough for a 64-bit loader to
+//! see what it is and refuse it. (Without code, as a resource-only DLL, it could be loaded.)
+void WriteX86Dll(const std::string& path) {
+    std::vector<char> image(0x400, 0);
+    const auto put16 = [&](size_t at, uint16_t value) { std::memcpy(&image[at], &value, 2); };
+    const auto put32 = [&](size_t at, uint32_t value) { std::memcpy(&image[at], &value, 4); };
+    put16(0x00, 0x5A4D);      // "MZ"
+    put32(0x3C, 0x40);        // where the PE header starts
+    put32(0x40, 0x00004550);  // "PE\0\0"
+    put16(0x44, 0x014C);      // machine: x86
+    put16(0x46, 1);           // one section
+    put16(0x54, 0xE0);        // size of the 32-bit optional header
+    put16(0x56, 0x2102);      // executable image, 32-bit words, DLL
+    constexpr size_t optional = 0x58;
+    put16(optional + 0, 0x010B);       // PE32
+    put32(optional + 4, 0x200);        // size of code
+    put32(optional + 16, 0x1000);      // entry point
+    put32(optional + 20, 0x1000);      // base of code
+    put32(optional + 28, 0x10000000);  // image base
+    put32(optional + 32, 0x1000);      // section alignment
+    put32(optional + 36, 0x200);       // file alignment
+    put16(optional + 40, 4);           // operating system version
+    put16(optional + 48, 4);           // subsystem version
+    put32(optional + 56, 0x2000);      // size of image
+    put32(optional + 60, 0x200);       // size of headers
+    put16(optional + 68, 2);           // subsystem: windows
+    put32(optional + 92, 16);          // data directories
+    constexpr size_t section = optional + 0xE0;
+    std::memcpy(&image[section], ".text", 5);
+    put32(section + 8, 0x200);        // virtual size
+    put32(section + 12, 0x1000);      // virtual address
+    put32(section + 16, 0x200);       // size of raw data
+    put32(section + 20, 0x200);       // where the raw data starts
+    put32(section + 36, 0x60000020);  // code, executable, readable
+    std::ofstream(path, std::ios::binary)
+        .write(image.data(), static_cast<std::streamsize>(image.size()));
+}
+#endif
+
 TEST(VendorLibrary, LoadFailuresNameTheFileAndTheReason) {
-    const std::string notALibrary = ::testing::TempDir() + "digirec_not_a_library.so";
+    const std::string dir = ::testing::TempDir();
+#ifdef _WIN32
+    const std::string absent = dir + "digirec_absent\\VELMOR.dll";
+    const std::string notALibrary = dir + "digirec_not_a_library.dll";
+    const std::string x86Library = dir + "digirec_x86.dll";
+    WriteX86Dll(x86Library);
+    // The library without the DLL it needs.
+    const std::string alone = dir + "digirec_alone.dll";
+    std::filesystem::copy_file(FAKE_VENDOR_DEPENDENT_LIBRARY, alone,
+                               std::filesystem::copy_options::overwrite_existing);
+#else
+    const std::string absent = "/nonexistent/libboard.so";
+    const std::string notALibrary = dir + "digirec_not_a_library.so";
+#endif
     std::ofstream(notALibrary) << "just text\n";
 
     struct Case {
@@ -70,9 +126,20 @@ TEST(VendorLibrary, LoadFailuresNameTheFileAndTheReason) {
         std::vector<std::string> messageParts;
     };
     const Case cases[] = {
-        {"/nonexistent/libboard.so", {"'/nonexistent/libboard.so'", "No such file"}},
-        {notALibrary, {"'" + notALibrary + "'", "cannot load"}},
-        {FAKE_VENDOR_PARTIAL_LIBRARY, {FAKE_VENDOR_PARTIAL_LIBRARY, "lacks", "DIO_StreamClose"}},
+#ifdef _WIN32
+        {absent, {"cannot load", "'" + absent + "'", "no such file", "error 126"}},
+        {"digirec_absent_board.dll",
+         {"'digirec_absent_board.dll'", "not found next to the program", "error 126"}},
+        {alone, {"'" + alone + "'", "the file is there, but a DLL it needs", "error 126"}},
+        {x86Library,
+         {"'" + x86Library + "'", "32-bit (x86) DLL", "64-bit (x64) build", "error 193"}},
+        {notALibrary, {"'" + notALibrary + "'", "not a Windows DLL at all", "error 193"}},
+#else
+        {absent, {"cannot load", "'" + absent + "'", "No such file"}},
+        {notALibrary, {"cannot load", "'" + notALibrary + "'"}},
+#endif
+        {FAKE_VENDOR_PARTIAL_LIBRARY,
+         {"'" FAKE_VENDOR_PARTIAL_LIBRARY "'", "lacks the function DIO_StreamClose"}},
         {"", {"no device library"}},
     };
     for (const Case& c : cases) {
@@ -86,6 +153,17 @@ TEST(VendorLibrary, LoadFailuresNameTheFileAndTheReason) {
         }
     }
     std::remove(notALibrary.c_str());
+#ifdef _WIN32
+    std::remove(x86Library.c_str());
+    std::remove(alone.c_str());
+#endif
 }
+
+#ifdef _WIN32
+TEST(VendorLibrary, FindsTheDllsALibraryNeedsInItsOwnFolder) {
+    const auto library = VendorLibrary::Load(FAKE_VENDOR_DEPENDENT_LIBRARY);
+    EXPECT_EQ(library->GetDevices(), 0b101u);
+}
+#endif
 
 }  // namespace

@@ -103,9 +103,11 @@ inline std::string TempPath(const std::string& name) {
 
 inline std::vector<uint16_t> ReadSamples(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<uint16_t> samples(bytes.size() / 2);
-    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    std::vector<uint16_t> samples(error ? 0 : size / 2);
+    in.read(reinterpret_cast<char*>(samples.data()),
+            static_cast<std::streamsize>(samples.size() * 2));
     return samples;
 }
 

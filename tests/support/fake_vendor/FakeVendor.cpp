@@ -9,7 +9,9 @@
 // - VELMOR_ClearFIFO(index, method) sets the stream counter to method;
 // - DIO_StreamFrame fills a 16-bit counter that runs on across frames;
 // - DIO_Write1 sets an output bit that DIO_Read1 of the same bit reads back.
-// Built a second time with FAKE_VENDOR_WITHOUT_STREAM_CLOSE, lacking DIO_StreamClose.
+// Built a second time with FAKE_VENDOR_WITHOUT_STREAM_CLOSE, lacking DIO_StreamClose, and on
+// Windows a third time with FAKE_VENDOR_USES_DEPENDENCY, taking the board mask from a DLL of
+// its own (FakeVendorDependency.cpp), for how the loader finds the DLLs a library needs.
 
 #include <atomic>
 #include <cstdint>
@@ -20,6 +22,10 @@
 #define FAKE_VENDOR_EXPORT extern "C" __declspec(dllexport)
 #else
 #define FAKE_VENDOR_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+#ifdef FAKE_VENDOR_USES_DEPENDENCY
+extern "C" __declspec(dllimport) uint32_t FakeVendorBoards();
 #endif
 
 namespace {
@@ -46,7 +52,11 @@ bool Present(uint32_t index) {
 }  // namespace
 
 FAKE_VENDOR_EXPORT uint32_t GetDevices() {
+#ifdef FAKE_VENDOR_USES_DEPENDENCY
+    return FakeVendorBoards();
+#else
     return kBoards;
+#endif
 }
 
 FAKE_VENDOR_EXPORT uint32_t QueryDeviceInfo(uint32_t index, uint32_t* pid, uint32_t* nameSize,
