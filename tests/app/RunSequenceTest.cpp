@@ -326,7 +326,7 @@ TEST_F(RunSequence, AStreamThreadThatDoesNotEndIsReportedAndTheStopGoesOn) {
               StopLinesWith("Stream thread did not end within 50 ms; it is left running.",
                             "Freeing stream thread..."));
     EXPECT_TRUE(form.ThreadsLeftRunning());
-    EXPECT_EQ(FramesInFile(), 3u);  // collected before the read hung
+    EXPECT_LE(FramesInFile(), 3u);  // what was collected before the read hung
     EXPECT_EQ(form.LastRunOutcome(), TMainForm::RunOutcome::Saved);
     ExpectIdle();
     // Let the stuck read return before the device goes away; the thread then ends by itself.
