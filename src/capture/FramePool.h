@@ -11,16 +11,18 @@
 //!
 //! Buffers are carved from large regions taken from the operating system in one go and
 //! faulted in up front: touching fresh memory page by page costs far more than the frames'
-//! data rate allows, while a whole region arrives zero-filled at a fraction of that cost. A
-//! region goes back to the system once every buffer carved from it has been released, so a
-//! run's memory is returned as its buffers are.
+//! data rate allows, while a whole region arrives zero-filled at a fraction of that cost.
+//! Regions of 2 MiB and more are backed by large pages where the system allows, which takes
+//! one fault per 2 MiB instead of one per 4 KiB. A region goes back to the system once every
+//! buffer carved from it has been released, so a run's memory is returned as its buffers are.
 //!
 //! Make() is called by the allocator thread only; Release() from any thread. Each buffer is a
 //! zero-filled block (SampleCount header, then the samples) and is never reused.
 class FramePool {
 public:
-    //! Buffers carved from one region.
-    static constexpr uint32_t DefaultBuffersPerRegion = 512;
+    //! Buffers carved from one region: with its head they fill 4 MiB, two large pages, all
+    //! but 16 KiB, so that rounding a region up to whole large pages wastes next to nothing.
+    static constexpr uint32_t DefaultBuffersPerRegion = 254;
 
     //! maxBuffers bounds how many buffers one run may make; past it Make() fails as when memory
     //! is exhausted (a memory budget, and a way to rehearse that failure).
@@ -45,6 +47,9 @@ public:
 
 private:
     struct Region;
+
+    //! Where a buffer's region pointer lies: at the start of its slot.
+    static Region** RegionPointerOf(uint16_t* samples);
 
     Region* MapRegion();
     void UnmapRegion(Region* region);

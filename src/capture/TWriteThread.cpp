@@ -32,13 +32,26 @@ void TWriteThread::Execute() {
         }
         ring_.Put(buffer);
         if (Terminated()) return;
+        RestWhileStocked();
     }
+}
+
+void TWriteThread::RestWhileStocked() {
+    // Waking up costs far more than making a buffer, so while the acquisition thread has
+    // plenty to take, let its releases pile up and make them in one go. A stop arriving
+    // meanwhile is seen once the rest is over, at most RestMs later.
+    if (FreeSlots.Count() != 0 || Ready() < RestFrom) return;
+    (void)stockLow_.Wait(RestMs);
 }
 
 uint16_t* TWriteThread::Take() {
     for (;;) {
         ring_.FilledSlots.Wait();
-        if (uint16_t* buffer = ring_.Remove()) return buffer;
+        if (uint16_t* buffer = ring_.Remove()) {
+            // Refused while a wake-up is already pending, which is just as good.
+            if (Ready() < WakeBelow) (void)stockLow_.Release();
+            return buffer;
+        }
         if (failed_.load()) {
             // Leave the wake-up for any later caller too.
             ring_.FilledSlots.Release();

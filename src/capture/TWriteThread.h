@@ -18,12 +18,23 @@
 //! set the terminate flag and release FreeSlots once; a buffer being made at that moment still
 //! reaches the ring.
 //!
+//! While its ring is well stocked and no buffer is owed, it rests a little before waiting on
+//! FreeSlots again, so that the counts released meanwhile are served in one wake-up rather
+//! than one wake-up per frame; a taker that finds the stock running low ends the rest early.
+//! Every count still gets exactly one buffer.
+//!
 //! When memory runs out it posts UM_ALLOCFAILED, ends, and wakes the taker, whose Take() then
 //! returns null instead of waiting for a buffer that will never come.
 class TWriteThread : public platform::Thread {
 public:
     static constexpr uint32_t InitialBuffers = 30;
     static constexpr uint32_t SlotsMaximum = 32;
+    //! The allocator rests only with at least this many buffers ready...
+    static constexpr uint32_t RestFrom = InitialBuffers - 2;
+    //! ...and a take that leaves fewer than this many ends the rest.
+    static constexpr uint32_t WakeBelow = InitialBuffers - 10;
+    //! The longest rest; also how long a stop may wait for a resting allocator.
+    static constexpr uint32_t RestMs = 20;
 
     TWriteThread(FramePool& pool, std::shared_ptr<platform::MessagePort> window);
     ~TWriteThread() override;
@@ -47,8 +58,12 @@ protected:
     void Execute() override;
 
 private:
+    void RestWhileStocked();
+
     FramePool& pool_;
     std::shared_ptr<platform::MessagePort> window_;
     BufferRing ring_{SlotsMaximum};
     std::atomic<bool> failed_{false};
+    //! Released by a take that leaves the stock low; ends the allocator's rest.
+    platform::Semaphore stockLow_{0, 1};
 };

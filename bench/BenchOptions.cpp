@@ -1,0 +1,81 @@
+#include "BenchOptions.h"
+
+#include <charconv>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace bench {
+
+namespace {
+
+uint64_t Number(std::string_view option, std::string_view text) {
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value == 0)
+        throw std::invalid_argument("bad value '" + std::string(text) + "' for " +
+                                    std::string(option));
+    return value;
+}
+
+std::set<int> Parts(std::string_view text) {
+    std::set<int> parts;
+    for (char c : text) {
+        if (c >= '1' && c <= '4')
+            parts.insert(c - '0');
+        else if (c != ',')
+            throw std::invalid_argument("bad part list '" + std::string(text) + "'");
+    }
+    return parts;
+}
+
+}  // namespace
+
+BenchOptions BenchOptions::Parse(int argc, char** argv) {
+    BenchOptions options;
+#ifdef DIGIREC_EXE
+    options.digirec = DIGIREC_EXE;
+#endif
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string_view option = args[i];
+        if (option == "--help" || option == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            throw std::invalid_argument(std::string(option) + " needs a value");
+        const std::string_view value = args[++i];
+        if (option == "--runs")
+            options.runs = static_cast<int>(Number(option, value));
+        else if (option == "--frames")
+            options.pipelineFrames = static_cast<uint32_t>(Number(option, value));
+        else if (option == "--save-mib")
+            options.saveBytes = Number(option, value) << 20;
+        else if (option == "--run-samples")
+            options.wholeRunSamples = Number(option, value);
+        else if (option == "--work-dir")
+            options.workDir = value;
+        else if (option == "--digirec")
+            options.digirec = value;
+        else if (option == "--parts")
+            options.parts = Parts(value);
+        else
+            throw std::invalid_argument("unknown option " + std::string(option));
+    }
+    return options;
+}
+
+std::string BenchOptions::Usage() {
+    return "usage: digirec_bench [--help] [--runs N] [--parts 1,2,3,4] [--work-dir DIR]\n"
+           "                     [--frames N] [--save-mib N] [--run-samples N] [--digirec PATH]\n"
+           "  --runs N          repetitions of every measurement (default 5); medians are shown\n"
+           "  --parts LIST      1 pipeline capacity, 2 saving, 3 whole run, 4 paced run\n"
+           "  --work-dir DIR    where capture files go: the disk measured (default ./bench-work)\n"
+           "  --frames N        frames through the pipeline (default 100000)\n"
+           "  --save-mib N      size of the saved capture (default 2048)\n"
+           "  --run-samples N   end of transmission of the whole run (default 268435456)\n"
+           "  --digirec PATH    the program to run (default: the one built with this)\n";
+}
+
+}  // namespace bench

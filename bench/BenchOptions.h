@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+namespace bench {
+
+//! What the driver measures and where; from its command line (see Usage()).
+struct BenchOptions {
+    int runs = 5;                                  //!< Repetitions of every measurement
+    uint32_t pipelineFrames = 100'000;             //!< Frames through the pipeline
+    uint64_t saveBytes = uint64_t{2} << 30;        //!< Size of the saved capture
+    uint64_t wholeRunSamples = uint64_t{1} << 28;  //!< End of transmission, unpaced run
+    uint64_t pacedSamples = 80'000'000;            //!< End of transmission, 8 MHz run
+    std::string workDir = "bench-work";            //!< Files go here: the disk under test
+    std::string digirec;                           //!< The program; empty when not built
+    std::string self;                              //!< This program, for its children
+    std::set<int> parts{1, 2, 3, 4};
+    bool help = false;
+
+    //! Throws std::invalid_argument for an unknown option or a bad value.
+    static BenchOptions Parse(int argc, char** argv);
+    static std::string Usage();
+};
+
+}  // namespace bench

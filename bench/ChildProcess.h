@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+//! How a child process ended, what it printed and what it cost.
+struct ChildOutcome {
+    bool timedOut = false;
+    int exitCode = -1;          //!< -1 when it did not exit on its own
+    int signal = 0;             //!< The signal that ended it, if one did
+    double wallSeconds = 0;     //!< From just before it was started to its end
+    double cpuSeconds = 0;      //!< User plus system time of all its threads
+    uint64_t peakRssBytes = 0;  //!< Its own peak resident memory
+    std::string out;
+    std::string err;
+
+    bool Succeeded() const { return exitCode == 0; }
+    //! "exit status 1", "killed by signal 11", "timed out"; with the last lines of stderr.
+    std::string Describe() const;
+};
+
+//! Runs a program as a child process and waits for it. The peak memory comes from the
+//! child's own resource usage (wait4), so every measurement that reports memory runs in a
+//! child of its own, started from this small driver.
+class ChildProcess {
+public:
+    struct Options {
+        std::vector<std::string> unsetEnvironment;  //!< Variables the child must not see
+        std::chrono::seconds limit{900};            //!< Killed after this long
+        std::string scratchDir = ".";               //!< Where its output is kept meanwhile
+    };
+
+    static ChildOutcome Run(const std::vector<std::string>& argv, const Options& options);
+};
+
+}  // namespace bench
