@@ -400,7 +400,7 @@ void TMainForm::StartRun() {
     StatusList->clear();
     LogStatus(tr("Starting..."));
     EnableRunControls(false);
-    for (size_t n = 0; n <= 4; ++n) SetReport(static_cast<int>(n), QString());
+    for (int line = 0; line <= 4; ++line) SetReport(line, QString());  // RepLabel5 stays
     ConfigureBoard();
     FirstRateSample = true;
     saveFailureLogged_ = false;
@@ -481,7 +481,7 @@ void TMainForm::StopRun() {
     emit runStopped();
 }
 
-bool TMainForm::FlushReadThread() {
+void TMainForm::FlushReadThread() {
     // The collector writes the file now; keep the window alive meanwhile so that the save
     // progress shows. Only a collector that shows no progress for a long time is given up on.
     const int64_t frequency = platform::QueryPerformanceFrequency();
@@ -493,13 +493,12 @@ bool TMainForm::FlushReadThread() {
             LogStatus(tr("Read thread made no progress for %1 ms; going on without it. The "
                          "capture file may be incomplete.")
                           .arg(Limits.saveStallMs));
-            return false;
+            return;
         }
     }
     // What the collector posted just before it ended (the last progress, a failed save)
     // belongs to this step's log, not after the stop.
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    return true;
 }
 
 void TMainForm::StopStreamThread() {

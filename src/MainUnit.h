@@ -139,8 +139,8 @@ private:
     bool StartThreads();
     //! Runs the stop sequence of the run in progress.
     void StopRun();
-    //! Lets the collector write the file while events flow; false if it stalled.
-    bool FlushReadThread();
+    //! Lets the collector write the file while events flow; gives up on one that stalls.
+    void FlushReadThread();
     void StopStreamThread();
     void CloseStream();
     void StopWriteThread();
