@@ -120,7 +120,8 @@ std::string Wrapped(std::string_view text, size_t indent) {
         const std::string_view word = text.substr(0, space);
         text = space == std::string_view::npos ? std::string_view{} : text.substr(space + 1);
         if (column > indent && column + 1 + word.size() > kWidth) {
-            wrapped += "\n" + std::string(indent, ' ');
+            wrapped += '\n';
+            wrapped.append(indent, ' ');
             column = indent;
         } else if (column > indent) {
             wrapped += ' ';
@@ -180,8 +181,12 @@ std::string SimulatedBoardSettings::Help() {
         "Simulated board settings (--simulate SETTINGS), comma-separated, for example:\n"
         "  --simulate clock=1000000,end=never,fail-every=100\n";
     for (const Key& key : kKeys) {
-        std::string left = "  " + std::string(key.name);
-        if (!key.value.empty()) left += "=" + std::string(key.value);
+        std::string left = "  ";
+        left += key.name;
+        if (!key.value.empty()) {
+            left += '=';
+            left += key.value;
+        }
         constexpr size_t kHelpColumn = 20;
         left.resize(std::max(left.size() + 1, kHelpColumn), ' ');
         help += left + Wrapped(key.help, left.size()) + "\n";
