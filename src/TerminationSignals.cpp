@@ -28,6 +28,11 @@ void TerminationSignals::Block() {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+void TerminationSignals::Unblock() {
+    const sigset_t set = TerminationSet();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     const sigset_t set = TerminationSet();
     descriptor_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);

@@ -16,6 +16,8 @@ class TerminationSignals : public QObject {
 public:
     //! Keeps SIGINT and SIGTERM from interrupting any thread of the process from now on.
     static void Block();
+    //! Gives them their usual effect back (ending the process), for when they cannot be watched.
+    static void Unblock();
 
     //! Starts watching the blocked signals. Throws std::runtime_error when that is impossible.
     explicit TerminationSignals(QObject* parent = nullptr);

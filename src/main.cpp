@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -61,9 +62,17 @@ int RunHeadless(const CommandLine& options, DeviceLibraryChoice& device, char* p
     Application application(qtArgc, qtArgv, boxes);
     TMainForm form(*device.library, options.captureFile, boxes);
     HeadlessConsole console(form);
-    TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::received, &console,
-                     &HeadlessConsole::Terminate);
+    std::unique_ptr<TerminationSignals> termination;
+    try {
+        termination = std::make_unique<TerminationSignals>();
+        QObject::connect(termination.get(), &TerminationSignals::received, &console,
+                         &HeadlessConsole::Terminate);
+    } catch (const std::runtime_error& error) {
+        // Better a signal that ends the process unsaved than one that does nothing at all.
+        TerminationSignals::Unblock();
+        std::fprintf(stderr, "digirec: %s; SIGINT and SIGTERM end the run without saving\n",
+                     error.what());
+    }
     if (!device.error.empty()) form.LogStatus(QString::fromStdString(device.error));
     application.Guard([&] { form.FormCreate(); });
     if (!form.RunInProgress()) {
