@@ -419,9 +419,7 @@ void TMainForm::StartRun() {
 void TMainForm::ConfigureBoard() {
     const auto index = static_cast<uint32_t>(DeviceIndex);
     LogStatus(tr("Setting Clocks"));
-    double readHz = 0.0;
-    double writeHz = 0.0;
-    library_.DIO_StreamSetClocks(index, &readHz, &writeHz);
+    const double readHz = SetClocksToZero();
     if (readHz != 0.0) {
         // Nearest integer, ties to even: the rounding mode is left at its default.
         LogStatus(tr("Clocks = %1 Hz").arg(static_cast<qlonglong>(std::llrint(readHz))));
@@ -514,12 +512,18 @@ void TMainForm::StopStreamThread() {
     run_->FreeStreamThread();
 }
 
+double TMainForm::SetClocksToZero() {
+    // The program asks for no rate of its own; the board says which input clock it uses.
+    double readHz = 0.0;
+    double writeHz = 0.0;
+    library_.DIO_StreamSetClocks(static_cast<uint32_t>(DeviceIndex), &readHz, &writeHz);
+    return readHz;
+}
+
 void TMainForm::CloseStream() {
     const auto index = static_cast<uint32_t>(DeviceIndex);
     LogStatus(tr("Stopping clocks..."));
-    double readHz = 0.0;
-    double writeHz = 0.0;
-    library_.DIO_StreamSetClocks(index, &readHz, &writeHz);
+    SetClocksToZero();
     LogStatus(tr("Closing stream process..."));
     library_.DIO_StreamClose(index);
 }

@@ -135,6 +135,9 @@ private:
     //! Starts a capture run on DeviceIndex.
     void StartRun();
     void ConfigureBoard();
+    //! Asks the board for a 0 Hz clock both ways; returns the input clock it reports (0:
+    //! external).
+    double SetClocksToZero();
     //! Creates and starts the threads; false when the allocator did not make its buffers.
     bool StartThreads();
     //! Runs the stop sequence of the run in progress.

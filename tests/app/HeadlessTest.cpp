@@ -8,45 +8,11 @@
 #include <QThread>
 #include <csignal>
 
+#include "RunLog.h"
 #include "capture/FrameBuffer.h"
 #include "support/Pipeline.h"
 
 namespace {
-
-const QStringList kStartLines = {
-    "Starting...",
-    "Setting Clocks",
-    "Clocks = 8000000 Hz",
-    "StreamOpen",
-    "Creating Write Thread",
-    "Creating Read Thread",
-    "Creating \"Stream\" Thread",
-    "Waiting for Write Thread to allocate buffers",
-    "Done Waiting for Write Thread to allocate buffers",
-    "Resuming StreamThread",
-    "Done Resuming StreamThread",
-    "Started DTC Poll",
-    "Started.",
-};
-
-const QStringList kStopLines = {
-    "Stopping...",
-    "Stopped DTC poll...",
-    "Preflushing read thread...",
-    "Terminating read thread...",
-    "Strobing read thread...",
-    "Waiting for read thread to flush...",
-    "Preflushed read thread.",
-    "Stopping stream thread...",
-    "Terminating stream thread...",
-    "Waiting for stream thread to close...",
-    "Freeing stream thread...",
-    "Stopping clocks...",
-    "Closing stream process...",
-    "Stopping write thread...",
-    "Stopping read thread...",
-    "Stopped.",
-};
 
 //! A headless digirec in its own folder, on a machine without a display.
 struct Headless : ::testing::Test {
@@ -95,7 +61,7 @@ TEST_F(Headless, RunsUntilTheBoardEndsItsTransmissionAndSavesEverything) {
     // busy with other work does not overrun it and break the counter.
     Start("end=8000000,fifo=16000000", capture);
     EXPECT_EQ(Finish(), 0);
-    EXPECT_EQ(ReadOut(), kStartLines + QStringList{"Data transmission complete, stopping..."} +
+    EXPECT_EQ(ReadOut(), StartLines("Clocks = 8000000 Hz") + QStringList{"Data transmission complete, stopping..."} +
                              kStopLines);
     const size_t frames = FramesInFile();
     EXPECT_GT(frames, 0u);  // how many depends on how well the machine kept up

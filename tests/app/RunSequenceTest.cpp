@@ -14,47 +14,12 @@
 #include <thread>
 
 #include "FormHarness.h"
+#include "RunLog.h"
 #include "capture/FrameBuffer.h"
 #include "capture/Messages.h"
 #include "support/Pipeline.h"
 
 namespace {
-
-const QStringList kStartTail = {
-    "StreamOpen",
-    "Creating Write Thread",
-    "Creating Read Thread",
-    "Creating \"Stream\" Thread",
-    "Waiting for Write Thread to allocate buffers",
-    "Done Waiting for Write Thread to allocate buffers",
-    "Resuming StreamThread",
-    "Done Resuming StreamThread",
-    "Started DTC Poll",
-    "Started.",
-};
-
-const QStringList kStopLines = {
-    "Stopping...",
-    "Stopped DTC poll...",
-    "Preflushing read thread...",
-    "Terminating read thread...",
-    "Strobing read thread...",
-    "Waiting for read thread to flush...",
-    "Preflushed read thread.",
-    "Stopping stream thread...",
-    "Terminating stream thread...",
-    "Waiting for stream thread to close...",
-    "Freeing stream thread...",
-    "Stopping clocks...",
-    "Closing stream process...",
-    "Stopping write thread...",
-    "Stopping read thread...",
-    "Stopped.",
-};
-
-QStringList StartLines(const QString& clockLine) {
-    return QStringList({"Starting...", "Setting Clocks", clockLine}) + kStartTail;
-}
 
 //! The stop lines with extra inserted before the line at position `before`.
 QStringList StopLinesWith(const QString& extra, const QString& before) {
