@@ -1,8 +1,10 @@
 #include "WholeRunBench.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -23,6 +25,15 @@ constexpr double kPacedCpuTarget = 0.05;
 //! collected by then; the last few frames before the end may still be in flight.
 constexpr uint64_t kFramesInFlight = 16;
 constexpr uint64_t kFrameSamples = 8192;
+
+//! Memory a process gives back is handed on to this virtual machine's host a couple of seconds
+//! later, and taking it again then costs far more than taking it back at once. The paced run
+//! takes its memory over ten seconds, so most of it is of that kind; each measurement of that
+//! run and of its parts starts after such a pause, so that none of them meets memory that the
+//! one before has just left behind.
+void LetFreedMemoryGoBackToTheHost() {
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+}
 
 std::string Percent(double fraction) {
     return FormatRatio(fraction * 100) + " %";
@@ -154,27 +165,40 @@ void MeasurePacedRun(const BenchOptions& options, Report& report) {
     const uint64_t samples = options.pacedSamples;
     report.Section("4. A paced run: digirec --headless --simulate end=" + std::to_string(samples) +
                        " (8 MHz, about 10 s)",
-                   "CPU time of the whole process (all threads) over its wall time; the capture "
-                   "threads alone:\n   the same run without the window, file to /dev/null.");
+                   "CPU time of the whole process (all threads) over its wall time, and parts "
+                   "of it over the same wall time:\n"
+                   "   the capture threads alone (no window, file to /dev/null); the machine "
+                   "making the captured\n   bytes' memory ready (the bulk fill of part 1 on "
+                   "that many bytes); start-up and exit\n   (digirec --headless with no board). "
+                   "Each after a 5 s pause, so that memory freed by the\n   one before has "
+                   "gone back to the host.");
     if (const auto reason = Unavailable(options)) return report.Skipped(*reason);
     const ScopedPath capture(options.workDir + "/paced-run.cap");
-    // The capture threads alone, without the window and with the file sent to /dev/null,
-    // show how much of the load is theirs.
     const std::vector<std::string> threadsAlone{
         "pipeline", "end=never", std::to_string((samples + kFrameSamples - 1) / kFrameSamples)};
-    std::vector<double> load, wall, threadsLoad;
+    const std::vector<std::string> memoryAlone{"bulk-fill", std::to_string(samples * 2), "large"};
+    std::vector<double> load, wall, threadsLoad, memoryLoad, startLoad;
     for (int run = 0; run < options.runs; ++run) {
+        LetFreedMemoryGoBackToTheHost();
         const ChildOutcome outcome =
             RunDigirec(options, "end=" + std::to_string(samples), capture.Path());
         const auto bytes = CheckCapture(outcome, capture.Path(), samples, report);
         capture.Remove();
         if (!bytes) return;
+        LetFreedMemoryGoBackToTheHost();
         const Measurement threads = Measurement::Run(options, threadsAlone);
         if (!threads.Succeeded())
             return report.Failed("capture threads: " + threads.outcome.Describe());
+        LetFreedMemoryGoBackToTheHost();
+        const Measurement memory = Measurement::Run(options, memoryAlone);
+        if (!memory.Succeeded()) return report.Failed("bulk fill: " + memory.outcome.Describe());
+        const ChildOutcome start = RunDigirec(options, "boards=0", capture.Path());
+        if (start.exitCode != 2) return report.Failed("start-up alone: " + start.Describe());
         load.push_back(outcome.cpuSeconds / outcome.wallSeconds);
         wall.push_back(outcome.wallSeconds);
         threadsLoad.push_back(threads.outcome.cpuSeconds / threads.outcome.wallSeconds);
+        memoryLoad.push_back(memory.outcome.cpuSeconds / outcome.wallSeconds);
+        startLoad.push_back(start.cpuSeconds / outcome.wallSeconds);
     }
     const double median = Median(load);
     report.Add({"CPU time / wall time", Percent(median), Percent(kPacedCpuTarget),
@@ -182,7 +206,13 @@ void MeasurePacedRun(const BenchOptions& options, Report& report) {
                 median <= kPacedCpuTarget});
     report.Add(
         {"  capture threads alone", Percent(Median(threadsLoad)), "-", "-", "-", std::nullopt});
+    report.Add(
+        {"  memory made ready", Percent(Median(memoryLoad)), "-", "-", "-", std::nullopt});
+    report.Add({"  start-up and exit", Percent(Median(startLoad)), "-", "-", "-", std::nullopt});
     report.Add({"wall time", FormatSeconds(Median(wall)), "-", "-", "-", std::nullopt});
+    std::vector<double> percents;
+    for (const double fraction : load) percents.push_back(fraction * 100);
+    report.Note("CPU / wall run by run (%): " + FormatList(percents));
 }
 
 }  // namespace bench

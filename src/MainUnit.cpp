@@ -19,7 +19,6 @@
 #include "ListBox.h"
 #include "MessageBoxes.h"
 #include "Readouts.h"
-#include "WindowMessageEvent.h"
 #include "capture/CaptureRun.h"
 #include "capture/Messages.h"
 #include "device/BoardDetection.h"
@@ -96,7 +95,9 @@ TMainForm::TMainForm(DeviceLibrary& library, std::string captureFile, MessageBox
       library_(library),
       boxes_(boxes),
       commandLineCaptureFile_(std::move(captureFile)),
-      target_(this),
+      target_([this](uint32_t message, uint32_t wParam, uint32_t lParam) {
+          Guarded([&] { DispatchMessage(message, wParam, lParam); });
+      }),
       port_(platform::MessagePort::Create(&target_)) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QString());
@@ -284,13 +285,9 @@ void TMainForm::DTCTimeTimer() {
     }
 }
 
-void TMainForm::customEvent(QEvent* event) {
-    if (event->type() != WindowMessageEvent::EventType()) {
-        QWidget::customEvent(event);
-        return;
-    }
-    const auto& message = static_cast<const WindowMessageEvent&>(*event);
-    Guarded([&] { DispatchMessage(message.Message(), message.WParam(), message.LParam()); });
+void TMainForm::DispatchPendingMessages() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    target_.DeliverPending();
 }
 
 void TMainForm::DispatchMessage(uint32_t message, uint32_t wParam, uint32_t lParam) {
@@ -486,7 +483,7 @@ void TMainForm::FlushReadThread() {
     const int64_t stallTicks = frequency * Limits.saveStallMs / 1000;
     lastSaveProgress_ = platform::QueryPerformanceCounter();
     while (!run_->ReadThreadEnded(1)) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        DispatchPendingMessages();
         if (platform::QueryPerformanceCounter() - lastSaveProgress_ > stallTicks) {
             LogStatus(tr("Read thread made no progress for %1 ms; going on without it. The "
                          "capture file may be incomplete.")
@@ -496,7 +493,7 @@ void TMainForm::FlushReadThread() {
     }
     // What the collector posted just before it ended (the last progress, a failed save)
     // belongs to this step's log, not after the stop.
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    DispatchPendingMessages();
 }
 
 void TMainForm::StopStreamThread() {

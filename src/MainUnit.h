@@ -78,6 +78,9 @@ public:
     //! Where worker threads post their window messages; posts after the window is gone are
     //! dropped.
     std::shared_ptr<platform::MessagePort> Port() const { return port_; }
+    //! Handles pending events and every window message posted so far, without waiting for the
+    //! next batch of them.
+    void DispatchPendingMessages();
     //! True once the user closed the window during a run without stopping it: that run's file
     //! must not be written.
     bool RunAbandoned() const { return abandoned_; }
@@ -112,7 +115,6 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void customEvent(QEvent* event) override;
 
 private:
     void CreateBoardColumn();

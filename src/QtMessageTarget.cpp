@@ -1,10 +1,76 @@
 #include "QtMessageTarget.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QTimerEvent>
 
-#include "WindowMessageEvent.h"
+namespace {
+
+QEvent::Type WakeEventType() {
+    // Qt hands out custom event types at run time; taking one here, the first time it is
+    // needed, keeps it clear of any other component's.
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+}  // namespace
+
+QtMessageTarget::QtMessageTarget(Handler handler) : handler_(std::move(handler)) {}
 
 void QtMessageTarget::Post(uint32_t message, uint32_t wParam, uint32_t lParam) {
+    bool wake = false;
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back({message, wParam, lParam});
+        wake = !wakeScheduled_;
+        wakeScheduled_ = true;
+    }
     // The event queue takes ownership of the event.
-    QCoreApplication::postEvent(receiver_, new WindowMessageEvent(message, wParam, lParam));
+    if (wake) QCoreApplication::postEvent(this, new QEvent(WakeEventType()));
+}
+
+void QtMessageTarget::DeliverPending() {
+    Message next{};
+    while (TakeNext(next)) handler_(next.message, next.wParam, next.lParam);
+}
+
+bool QtMessageTarget::TakeNext(Message& message) {
+    // One at a time, so that a handler that delivers again from a nested event loop takes the
+    // messages that follow its own, and the order holds.
+    std::lock_guard lock(mutex_);
+    if (queue_.empty()) return false;
+    message = queue_.front();
+    queue_.pop_front();
+    return true;
+}
+
+void QtMessageTarget::customEvent(QEvent* event) {
+    if (event->type() != WakeEventType()) {
+        QObject::customEvent(event);
+        return;
+    }
+    Wake();
+}
+
+void QtMessageTarget::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != batchTimer_.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    Wake();
+}
+
+void QtMessageTarget::Wake() {
+    {
+        std::lock_guard lock(mutex_);
+        if (queue_.empty()) {
+            // Quiet again: the next post wakes the thread itself.
+            wakeScheduled_ = false;
+            batchTimer_.stop();
+            return;
+        }
+    }
+    // More are likely to follow; let them gather rather than wake the thread for each one.
+    if (!batchTimer_.isActive()) batchTimer_.start(BatchMs, this);
+    DeliverPending();
 }

@@ -1,18 +1,62 @@
 #pragma once
 
+#include <QBasicTimer>
+#include <QObject>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+
 #include "platform/MessageTarget.h"
 
-class QObject;
-
-//! Delivers the workers' posts to a Qt object as WindowMessageEvents through its event queue,
-//! so they are handled on the receiver's thread. Post() may be called from any thread; the
-//! owner must stop posts (platform::MessagePort::Detach) before the receiver is destroyed.
-class QtMessageTarget : public platform::MessageTarget {
+//! Carries the workers' posts to the thread this object lives on (the window's) and hands each
+//! to the handler there, one call per message, in the order they were posted.
+//!
+//! Waking the window's thread costs far more than handling a message, and the acquisition
+//! thread posts one message per frame, about a thousand a second. So the first post after a
+//! quiet spell wakes that thread at once, and while posts keep coming they are handed over in
+//! batches, each message at most about BatchMs after it was posted. DeliverPending() hands over
+//! everything queued at once, for the moments that must not let messages wait.
+//!
+//! Post() may be called from any thread; the owner must stop posts
+//! (platform::MessagePort::Detach) before this object is destroyed.
+class QtMessageTarget : public QObject, public platform::MessageTarget {
 public:
-    explicit QtMessageTarget(QObject* receiver) : receiver_(receiver) {}
+    using Handler = std::function<void(uint32_t message, uint32_t wParam, uint32_t lParam)>;
+
+    //! The longest a message waits while posts keep coming.
+    static constexpr int BatchMs = 20;
+
+    explicit QtMessageTarget(Handler handler);
 
     void Post(uint32_t message, uint32_t wParam, uint32_t lParam) override;
 
+    //! On this object's thread: hands every queued message to the handler, including those
+    //! posted meanwhile. A handler may call it again (from a nested event loop, say); the
+    //! order holds all the same.
+    void DeliverPending();
+
+protected:
+    void customEvent(QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
 private:
-    QObject* receiver_;
+    struct Message {
+        uint32_t message;
+        uint32_t wParam;
+        uint32_t lParam;
+    };
+
+    //! A wake-up arrived: hand over what is queued and keep waking every BatchMs until a
+    //! wake-up finds nothing.
+    void Wake();
+    bool TakeNext(Message& message);
+
+    Handler handler_;
+    std::mutex mutex_;  //!< Protects queue_ and wakeScheduled_
+    std::deque<Message> queue_;
+    //! A wake-up (the posted event or the batch timer) is on its way and will hand over what
+    //! is queued, so posts need not wake the thread themselves.
+    bool wakeScheduled_ = false;
+    QBasicTimer batchTimer_;
 };

@@ -23,14 +23,20 @@ TReadThread::~TReadThread() {
 
 void TReadThread::Strobe(uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) ring_.FilledSlots.Release();
+    // Refused while a wake-up is already pending, which is just as good.
+    (void)wake_.Release();
 }
 
 bool TReadThread::Hand(uint16_t* buffer) {
     // Closing the ring releases FreeSlots once, so a wait that began before the close ends.
     FreeSlots.Wait();
-    if (ring_.Put(buffer)) return true;
-    FreeSlots.Release();
-    return false;
+    if (!ring_.Put(buffer)) {
+        FreeSlots.Release();
+        return false;
+    }
+    // Once per crossing of the mark, so that a collector that keeps up costs no extra call.
+    if (queued_.fetch_add(1) + 1 == WakeAt) (void)wake_.Release();
+    return true;
 }
 
 void TReadThread::Execute() {
@@ -55,19 +61,35 @@ void TReadThread::Collect() {
     const bool keep = SaveToFile.load();
     if (keep) CollectList.reserve(collectCapacity_);
     for (;;) {
-        ring_.FilledSlots.Wait();
-        if (Terminated()) break;
-        if (uint16_t* buffer = ring_.Remove()) {
-            FreeSlots.Release();
-            if (keep) {
-                CollectList.push_back(buffer);
-                collectCount_.store(CollectList.size(), std::memory_order_relaxed);
-            } else {
-                pool_.Release(buffer);
-            }
-        }
-        if (Terminated()) break;
+        // Seen before the last take, so that every frame handed on before the stop is kept.
+        const bool stopping = Terminated();
+        CollectQueued(keep);
+        if (stopping) return;
+        Rest();
     }
+}
+
+void TReadThread::CollectQueued(bool keep) {
+    // Only what is queued now: an acquisition thread that keeps handing on frames must not
+    // keep the collector from seeing a stop.
+    for (uint32_t n = queued_.load(); n > 0; --n) {
+        uint16_t* buffer = ring_.Take();  // never waits: n frames are stored
+        queued_.fetch_sub(1);
+        FreeSlots.Release();
+        if (buffer == nullptr) continue;
+        if (keep) {
+            CollectList.push_back(buffer);
+            collectCount_.store(CollectList.size(), std::memory_order_relaxed);
+        } else {
+            pool_.Release(buffer);
+        }
+    }
+}
+
+void TReadThread::Rest() {
+    // A crossing of WakeAt after this test releases wake_, so no wake-up is missed.
+    if (queued_.load() >= WakeAt || Terminated()) return;
+    (void)wake_.Wait(RestMs);
 }
 
 void TReadThread::StopCollecting() {
@@ -86,7 +108,11 @@ void TReadThread::Save() {
         return;
     }
     const auto high = static_cast<int64_t>(CollectList.size()) - 1;
-    uint32_t error = WriteCapture(CollectList, high, file, *window_);
+    // Each frame's memory goes back as soon as its bytes are in the file. Nothing reads it
+    // again, the run's peak memory falls as the file grows, and the file's pages can reuse
+    // memory the process has just given back instead of memory the system must make ready.
+    uint32_t error = WriteCapture(CollectList, high, file, *window_,
+                                  [this](size_t first, size_t end) { ReleaseWritten(first, end); });
     SaveStage stage = SaveStage::Write;
     if (const uint32_t closeError = file.Close(); error == 0 && closeError != 0) {
         error = closeError;
@@ -102,7 +128,15 @@ void TReadThread::Save() {
     result_.store(SaveResult::Saved);
 }
 
+void TReadThread::ReleaseWritten(size_t first, size_t end) {
+    for (size_t k = first; k < end; ++k) {
+        pool_.Release(CollectList[k]);
+        CollectList[k] = nullptr;
+    }
+}
+
 void TReadThread::ReleaseCollected() {
+    // Entries already written are null; releasing null does nothing.
     for (uint16_t* buffer : CollectList) pool_.Release(buffer);
     CollectList.clear();
     CollectList.shrink_to_fit();

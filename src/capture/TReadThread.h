@@ -17,15 +17,25 @@
 inline constexpr size_t CollectCapacity = 524288;
 
 //! The collector: keeps every frame the acquisition thread hands on, in order, and when
-//! terminated writes them all to the capture file, raises output bit 8 and releases them.
+//! terminated writes them all to the capture file, releasing each once it is written, and
+//! raises output bit 8.
 //!
-//! Stopping: set the terminate flag and release FilledSlots (the stop sequence does so 42
-//! times, so it wakes whatever is queued). The collector leaves its loop at its next terminate
-//! test and closes its ring: from then on Hand() refuses frames at once, so the acquisition
+//! Waking a thread costs far more than collecting a frame, so the collector does not wake for
+//! each frame: it rests until WakeAt frames are queued, RestMs have passed or a stop arrives,
+//! then takes everything queued in one go (the ring holds 256, so the acquisition thread still
+//! has room to spare when the collector wakes).
+//!
+//! Stopping: set the terminate flag and call Strobe() (the stop sequence releases FilledSlots
+//! 42 times). The collector then takes every frame handed on before it noticed the stop, leaves
+//! its loop and closes its ring: from then on Hand() refuses frames at once, so the acquisition
 //! thread never waits on a collector that has stopped collecting.
 class TReadThread : public platform::Thread {
 public:
     static constexpr uint32_t FilledSlotsMaximum = 512;
+    //! Frames queued that end the collector's rest...
+    static constexpr uint32_t WakeAt = 32;
+    //! ...and its longest rest.
+    static constexpr uint32_t RestMs = 50;
 
     //! How the run's capture ended up.
     enum class SaveResult { Pending, Saved, NotSaved, Failed };
@@ -38,12 +48,13 @@ public:
     //! Keep the frames and write them out; when cleared, every frame is released at once.
     std::atomic<bool> SaveToFile{false};
 
-    //! Wakes the collector count times (its FilledSlots), as the stop sequence does.
+    //! Releases the collector's FilledSlots count times, as the stop sequence does, and ends
+    //! its rest so that it sees a stop at once.
     void Strobe(uint32_t count);
 
     //! The acquisition thread's side: queues a filled buffer, waiting for a free slot if the
-    //! collector is 256 frames behind. False when the collector no longer collects; the
-    //! caller then still owns the buffer.
+    //! collector is 256 frames behind, and ends the collector's rest once WakeAt frames wait.
+    //! False when the collector no longer collects; the caller then still owns the buffer.
     bool Hand(uint16_t* buffer);
 
     //! Valid once the thread has ended.
@@ -56,8 +67,12 @@ protected:
 
 private:
     void Collect();
+    void CollectQueued(bool keep);
+    void Rest();
     void StopCollecting();
     void Save();
+    //! Entries first to end - 1 are in the file: their buffers go back now.
+    void ReleaseWritten(size_t first, size_t end);
     void ReleaseCollected();
 
     FramePool& pool_;
@@ -70,6 +85,10 @@ private:
     BufferRing ring_{FilledSlotsMaximum};
     //! Slots of ring_ the acquisition thread may still fill.
     platform::Semaphore FreeSlots{BufferRing::SlotCount, BufferRing::SlotCount};
+    //! Frames in ring_ not yet taken (FilledSlots also counts the stop's wake-ups).
+    std::atomic<uint32_t> queued_{0};
+    //! Ends the collector's rest: released by Hand() at WakeAt queued frames and by Strobe().
+    platform::Semaphore wake_{0, 1};
 
     std::vector<uint16_t*> CollectList;  // touched by the collector thread only while it runs
     std::atomic<size_t> collectCount_{0};

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "capture/CaptureFile.h"
@@ -11,7 +13,11 @@
 //! each frame and (all, all) after the last. Frames go out in batches of about a mebibyte per
 //! system call, the progress of a batch's frames posted just before it.
 //!
+//! After each batch, written(first, end) learns that entries first to end - 1 are in the file
+//! (the collector gives their memory back there and then).
+//!
 //! Returns 0, or the operating system's error code of the write that failed; nothing further
 //! is written or posted after a failure.
 uint32_t WriteCapture(const std::vector<uint16_t*>& list, int64_t high, CaptureFile& file,
-                      platform::MessagePort& window);
+                      platform::MessagePort& window,
+                      const std::function<void(size_t first, size_t end)>& written = {});

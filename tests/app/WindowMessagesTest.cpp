@@ -18,7 +18,7 @@ struct WindowMessages : FormHarness, ::testing::Test {
     void Post(uint32_t message, uint32_t wParam, uint32_t lParam) {
         ASSERT_TRUE(form.Port()->Post(message, wParam, lParam));
     }
-    static void Deliver() { QCoreApplication::sendPostedEvents(); }
+    void Deliver() { form.DispatchPendingMessages(); }
 };
 
 TEST_F(WindowMessages, FrameErrorShowsTheLatestErrorOnly) {

@@ -75,6 +75,33 @@ TEST_F(Collector, WritesTheFramesInOrderWithProgressThenRaisesOutputBit8) {
     EXPECT_EQ(device.CountOf("DIO_Write1"), 1u);
 }
 
+TEST_F(Collector, KeepsEveryFrameHandedOnBeforeTheStopEvenWhileResting) {
+    Make();
+    // Fewer than wake it, handed on just before the stop: the collector is resting meanwhile.
+    for (uint16_t n = 0; n < 5; ++n) Hand(16, static_cast<uint16_t>(16 * n));
+    Stop(false);
+    const auto samples = ReadSamples(path);
+    EXPECT_EQ(samples.size(), 5u * 16);
+    EXPECT_EQ(FirstCounterBreak(samples), samples.size());
+}
+
+TEST_F(Collector, GivesEachFrameBackOnceItIsWritten) {
+    // More than one write's worth of frames (64 frames of FramePoints samples each).
+    constexpr uint32_t kFrames = 150;
+    Make();
+    for (uint32_t n = 0; n < kFrames; ++n) Hand(16, static_cast<uint16_t>(16 * n));
+    std::vector<size_t> liveAt;  // buffers still held when each progress message is posted
+    window.onPost = [&](const Message& m) {
+        if (m.id == UM_SAVEPROGRESS) liveAt.push_back(pool.Live());
+    };
+    Stop(false);
+    ASSERT_EQ(liveAt.size(), kFrames + 1);
+    EXPECT_EQ(liveAt[0], kFrames);
+    EXPECT_LT(liveAt[kFrames - 1], kFrames) << "the frames written before the last write are back";
+    EXPECT_EQ(liveAt[kFrames], 0u) << "all are back before the final progress message";
+    EXPECT_EQ(ReadSamples(path).size(), kFrames * 16u);
+}
+
 TEST_F(Collector, AnEmptyCaptureGivesAnEmptyFileOneProgressMessageAndBit8) {
     WriteFile(path, 1000);  // a longer old file is replaced, not partly overwritten
     Make();
