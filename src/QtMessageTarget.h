@@ -24,8 +24,9 @@ class QtMessageTarget : public QObject, public platform::MessageTarget {
 public:
     using Handler = std::function<void(uint32_t message, uint32_t wParam, uint32_t lParam)>;
 
-    //! The longest a message waits while posts keep coming.
-    static constexpr int BatchMs = 20;
+    //! The longest a message waits while posts keep coming: too short for a user to notice
+    //! (the throughput line changes only every 100 ms), long enough to batch ~50 frames at 8 MHz.
+    static constexpr int BatchMs = 50;
 
     explicit QtMessageTarget(Handler handler);
 
