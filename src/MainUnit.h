@@ -78,7 +78,7 @@ public:
     //! Where worker threads post their window messages; posts after the window is gone are
     //! dropped.
     std::shared_ptr<platform::MessagePort> Port() const { return port_; }
-    //! Handles pending events and every window message posted so far, without waiting for the
+    //! Handles pending events and the window messages posted so far, without waiting for the
     //! next batch of them.
     void DispatchPendingMessages();
     //! True once the user closed the window during a run without stopping it: that run's file

@@ -30,8 +30,15 @@ void QtMessageTarget::Post(uint32_t message, uint32_t wParam, uint32_t lParam) {
 }
 
 void QtMessageTarget::DeliverPending() {
+    // At most what was queued on entry: workers that post faster than the handlers run (the
+    // save's progress on a fast disk) must not keep the caller from painting and input.
+    size_t left = 0;
+    {
+        std::lock_guard lock(mutex_);
+        left = queue_.size();
+    }
     Message next{};
-    while (TakeNext(next)) handler_(next.message, next.wParam, next.lParam);
+    for (; left > 0 && TakeNext(next); --left) handler_(next.message, next.wParam, next.lParam);
 }
 
 bool QtMessageTarget::TakeNext(Message& message) {
@@ -71,6 +78,9 @@ void QtMessageTarget::Wake() {
         }
     }
     // More are likely to follow; let them gather rather than wake the thread for each one.
-    if (!batchTimer_.isActive()) batchTimer_.start(BatchMs, this);
+    // Started anew each time: Qt does not fire a timer again while its own timer event is
+    // still being handled, so a handler that opens a nested event loop (a message box) would
+    // otherwise get no more messages until it returns.
+    batchTimer_.start(BatchMs, this);
     DeliverPending();
 }

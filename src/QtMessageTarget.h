@@ -32,9 +32,9 @@ public:
 
     void Post(uint32_t message, uint32_t wParam, uint32_t lParam) override;
 
-    //! On this object's thread: hands every queued message to the handler, including those
-    //! posted meanwhile. A handler may call it again (from a nested event loop, say); the
-    //! order holds all the same.
+    //! On this object's thread: hands the messages queued at this moment to the handler, in
+    //! order. A handler may call it again (from a nested event loop, say); the order holds all
+    //! the same.
     void DeliverPending();
 
 protected:

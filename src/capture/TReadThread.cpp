@@ -74,9 +74,11 @@ void TReadThread::CollectQueued(bool keep) {
     // keep the collector from seeing a stop.
     for (uint32_t n = queued_.load(); n > 0; --n) {
         uint16_t* buffer = ring_.Take();  // never waits: n frames are stored
+        // Cannot happen (queued_ counts stored frames only); if it did, leaving the counts
+        // alone keeps the acquisition thread off a slot that may still hold a frame.
+        if (buffer == nullptr) return;
         queued_.fetch_sub(1);
         FreeSlots.Release();
-        if (buffer == nullptr) continue;
         if (keep) {
             CollectList.push_back(buffer);
             collectCount_.store(CollectList.size(), std::memory_order_relaxed);

@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <thread>
 #include <vector>
 
@@ -74,6 +76,28 @@ TEST_F(BatchedMessages, AHandlerThatDispatchesAgainKeepsTheOrder) {
     for (uint32_t n = 0; n < 6; ++n) target.Post(0x498, n, 7);
     target.DeliverPending();
     EXPECT_EQ(handed, Sequence(7));
+}
+
+TEST_F(BatchedMessages, AHandlerThatOpensAModalLoopInABatchStillGetsTheMessagesThatFollow) {
+    // As an error box opened by a handler does: a nested event loop that runs until closed.
+    bool laterHandedInsideTheLoop = false;
+    QEventLoop modal;
+    onMessage = [&](uint32_t wParam) {
+        if (wParam == 1) {
+            target.Post(0x497, 2, 0);
+            QTimer::singleShot(20'000, &modal, &QEventLoop::quit);  // a bound, not a wait
+            modal.exec();
+        } else if (wParam == 2) {
+            laterHandedInsideTheLoop = modal.isRunning();
+            modal.quit();
+        }
+    };
+    target.Post(0x497, 0, 0);
+    QCoreApplication::sendPostedEvents(&target);  // from here on the batch timer hands over
+    target.Post(0x497, 1, 0);
+    ASSERT_TRUE(DispatchUntilHanded(3));
+    EXPECT_TRUE(laterHandedInsideTheLoop);
+    EXPECT_EQ(handed, Sequence(3));
 }
 
 TEST_F(BatchedMessages, DeliverPendingHandsOverEverythingWithoutWaitingForTheBatch) {

@@ -8,6 +8,11 @@
 #include <fstream>
 #include <thread>
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 #include "capture/Messages.h"
 #include "support/Pipeline.h"
 #include "support/ScriptedDevice.h"
@@ -149,6 +154,37 @@ TEST_F(Collector, ACaptureThatCannotBeSavedIsReportedAndLeavesBit8Low) {
         EXPECT_FALSE(device.outputBit8);
     }
 }
+
+#ifndef _WIN32
+TEST_F(Collector, AWriteThatFailsPartWayGivesEveryFrameBackOnce) {
+    // A file size limit makes the second write fail after the first has gone out.
+    struct FileSizeLimit {
+        rlimit previous{};
+        void (*previousHandler)(int) = ::signal(SIGXFSZ, SIG_IGN);
+        explicit FileSizeLimit(rlim_t bytes) {
+            ::getrlimit(RLIMIT_FSIZE, &previous);
+            const rlimit limit{bytes, previous.rlim_max};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ~FileSizeLimit() {
+            ::setrlimit(RLIMIT_FSIZE, &previous);
+            ::signal(SIGXFSZ, previousHandler);
+        }
+    };
+    constexpr uint32_t kFrames = 200;  // of 16 samples: 64 frames (2048 bytes) per write
+    Make();
+    for (uint32_t n = 0; n < kFrames; ++n) Hand(16, static_cast<uint16_t>(16 * n));
+    {
+        const FileSizeLimit limit(3000);
+        Stop(false);  // checks that every buffer is back, none of them twice
+    }
+    const auto failures = window.Of(UM_SAVEFAILED);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].wParam, static_cast<uint32_t>(SaveStage::Write));
+    EXPECT_EQ(failures[0].lParam, static_cast<uint32_t>(EFBIG));
+    EXPECT_FALSE(device.outputBit8);
+}
+#endif
 
 TEST_F(Collector, WithSaveToFileClearedReleasesEveryFrameAndWritesNothing) {
     WriteFile(path, 10);
