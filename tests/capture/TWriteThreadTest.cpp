@@ -10,11 +10,15 @@
 
 namespace {
 
-//! Waits until the allocator has settled with `ready` buffers in its ring.
+//! Waits until the allocator has `ready` buffers in its ring. A reading can come out low for
+//! a moment (on Windows a count is read by taking one and giving it back, and the allocator
+//! reads it too), never high, so one reading of `ready` is the answer.
 bool SettlesAt(const TWriteThread& writer, uint32_t ready) {
-    for (int i = 0; i < 20'000 && writer.Ready() < ready; ++i)
+    for (int i = 0; i < 20'000; ++i) {
+        if (writer.Ready() == ready) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return writer.Ready() == ready;
+    }
+    return false;
 }
 
 bool AllZero(uint16_t* samples, uint32_t points) {
@@ -28,6 +32,11 @@ struct Allocator : ::testing::Test {
     RecordingTarget window;
     FramePool pool;
     std::unique_ptr<TWriteThread> writer = std::make_unique<TWriteThread>(pool, window.port);
+
+    // A test that failed before stopping the allocator must end, not wait for it forever.
+    ~Allocator() override {
+        if (writer) StopAndFree();
+    }
 
     void StopAndFree() {
         writer->Terminate();
