@@ -149,7 +149,7 @@ int PipelineChild(const std::string& settings, uint32_t frames) {
         run.CreateWriteThread();
         run.CreateReadThread();
         run.CreateStreamThread();
-        if (!run.WaitForBuffers(kLimitMs)) {
+        if (run.WaitForBuffers(kLimitMs) != CaptureRun::Stock::Ready) {
             std::fprintf(stderr, "the allocator did not stock up\n");
             return 1;
         }

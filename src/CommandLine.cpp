@@ -100,11 +100,17 @@ std::string HelpText(std::string_view simulationHelp) {
         "  --device-library PATH  use the board vendor's library at PATH\n"
         "  --simulate SETTINGS    settings of the simulated board (see below)\n"
         "  --headless             run without a window: log lines on standard output,\n"
-        "                         report lines on standard error; exit status 0 when the\n"
-        "                         capture was saved, 1 when not, 2 for a usage error or\n"
-        "                         no board\n"
+        "                         report lines on standard error; SIGINT, SIGTERM and\n"
+        "                         SIGHUP stop the run and save it\n"
         "  --help                 show this help and exit\n"
         "  --version              show the version and exit\n"
+        "\n"
+        "Exit status without a window:\n"
+        "  0  the capture file holds every frame the board delivered up to the stop\n"
+        "  1  the capture file could not be opened or written (the log says why)\n"
+        "  2  a usage error, or no board present\n"
+        "  3  the capture file was written, but frames were lost on the way (failed\n"
+        "     reads, a board that stopped delivering)\n"
         "\n";
     text += simulationHelp;
     if (!text.empty() && text.back() != '\n') text += '\n';

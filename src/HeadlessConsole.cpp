@@ -13,8 +13,11 @@ constexpr int kFrameErrorLine = 3;
 constexpr int kSaveProgressLine = 4;
 
 void PrintLine(std::FILE* stream, const QString& text) {
+    // A console that is gone must not cost the capture: a failed write is dropped, and the
+    // stream's error flag cleared so that later lines are tried again.
     std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stream);
+    std::clearerr(stream);
 }
 
 }  // namespace
@@ -27,8 +30,17 @@ HeadlessConsole::HeadlessConsole(TMainForm& form, QObject* parent)
 }
 
 int HeadlessConsole::Status() const {
-    if (form_.LastRunOutcome() == TMainForm::RunOutcome::None) return kUsageOrNoBoard;
-    return form_.LastRunOutcome() == TMainForm::RunOutcome::Saved ? kSaved : kNotSaved;
+    switch (form_.LastRunOutcome()) {
+        case TMainForm::RunOutcome::None:
+            return kUsageOrNoBoard;
+        case TMainForm::RunOutcome::Saved:
+            return kSaved;
+        case TMainForm::RunOutcome::SavedWithLosses:
+            return kSavedWithLosses;
+        case TMainForm::RunOutcome::NotSaved:
+            break;
+    }
+    return kNotSaved;
 }
 
 void HeadlessConsole::Terminate() {
@@ -47,11 +59,12 @@ void HeadlessConsole::PrintReport(int line, const QString& text) {
                 return;
             }
             lastThroughputAt_ = now;
+            PrintSkippedErrors();
             PrintLine(stderr, text);
             break;
         }
         case kFrameErrorLine:
-            PrintLine(stderr, text);
+            PrintFrameError(text);
             break;
         case kSaveProgressLine:
             lastSaveProgress_ = text;
@@ -61,7 +74,29 @@ void HeadlessConsole::PrintReport(int line, const QString& text) {
     }
 }
 
+void HeadlessConsole::PrintFrameError(const QString& text) {
+    const int64_t now = platform::QueryPerformanceCounter();
+    if (now - errorSecondBegan_ >= platform::QueryPerformanceFrequency()) {
+        PrintSkippedErrors();
+        errorSecondBegan_ = now;
+        errorLinesThisSecond_ = 0;
+    }
+    if (errorLinesThisSecond_ < MaxErrorLines) {
+        ++errorLinesThisSecond_;
+        PrintLine(stderr, text);
+    } else {
+        ++errorsSkipped_;
+    }
+}
+
+void HeadlessConsole::PrintSkippedErrors() {
+    if (errorsSkipped_ == 0) return;
+    PrintLine(stderr, QStringLiteral("(%1 more frame errors)").arg(errorsSkipped_));
+    errorsSkipped_ = 0;
+}
+
 void HeadlessConsole::RunStopped() {
+    PrintSkippedErrors();
     if (!lastSaveProgress_.isEmpty()) PrintLine(stderr, lastSaveProgress_);
     lastSaveProgress_.clear();
     QCoreApplication::exit(Status());

@@ -8,7 +8,10 @@
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
+#include <new>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -19,11 +22,11 @@
 #include "ListBox.h"
 #include "MessageBoxes.h"
 #include "Readouts.h"
+#include "capture/CaptureFile.h"
 #include "capture/CaptureRun.h"
 #include "capture/Messages.h"
 #include "device/BoardDetection.h"
 #include "device/DeviceLibrary.h"
-#include "platform/ErrorText.h"
 #include "platform/PerformanceCounter.h"
 #include "platform/Scheduling.h"
 
@@ -254,6 +257,11 @@ void TMainForm::DeviceListClick() {
 }
 
 void TMainForm::StartButtonClick() {
+    if (CaptureRun::EarlierThreadsRunning()) {
+        LogStatus(tr("A thread of an earlier run is still running; no new run can start "
+                     "until it has ended."));
+        return;
+    }
     if (DeviceIndex == -1) {
         // The first time (start-up without a board) only offers the button; after that the
         // user pressed it and needs to be told why nothing happens.
@@ -310,6 +318,9 @@ void TMainForm::DispatchMessage(uint32_t message, uint32_t wParam, uint32_t lPar
         case UM_SAVEFAILED:
             SaveFailedMessage(wParam, lParam);
             break;
+        case UM_BOARDSILENT:
+            BoardSilentMessage(wParam, lParam);
+            break;
         default:
             break;
     }
@@ -317,6 +328,8 @@ void TMainForm::DispatchMessage(uint32_t message, uint32_t wParam, uint32_t lPar
 
 void TMainForm::FrameErrorMessage(uint32_t frameIndex, uint32_t errorCode) {
     SetReport(3, FromStd(FrameErrorText(frameIndex, errorCode)));
+    // Frames that fail once the stop has begun would not have been kept anyway.
+    if (frameIndex < attemptsAtStop_) ++framesLost_;
 }
 
 void TMainForm::FrameLimitMessage() {
@@ -356,6 +369,7 @@ void TMainForm::SetReport(int line, const QString& text) {
 bool TMainForm::RunInProgress() const { return StopButton->isEnabled(); }
 
 void TMainForm::AllocFailedMessage(uint32_t buffersMade) {
+    if (!run_) return;  // a start that failed for it has said so already
     AppendStatus(tr("Out of memory for frame buffers after %1 buffers; stopping...")
                      .arg(buffersMade));
     StopButtonClick();
@@ -367,10 +381,10 @@ void TMainForm::SaveFailedMessage(uint32_t stage, uint32_t systemError) {
         LogStatus(tr("No capture file was given on the command line; the capture was not saved."));
         return;
     }
-    const QString reason = FromStd(platform::ErrorText(systemError));
+    const QString reason = FromStd(CaptureFile::ErrorText(systemError));
     switch (static_cast<SaveStage>(stage)) {
         case SaveStage::Create:
-            LogStatus(tr("Cannot create the capture file %1: %2. The capture was not saved.")
+            LogStatus(tr("Cannot open the capture file %1: %2. The capture was not saved.")
                           .arg(CaptureFileText(), reason));
             break;
         case SaveStage::Write:
@@ -382,6 +396,17 @@ void TMainForm::SaveFailedMessage(uint32_t stage, uint32_t systemError) {
                           .arg(CaptureFileText(), reason));
             break;
     }
+}
+
+void TMainForm::BoardSilentMessage(uint32_t silentMs, uint32_t lastError) {
+    const double seconds = silentMs / 1000.0;
+    // Whole seconds as a rule; a silence cut short by the frame limit shows its tenths.
+    const QString duration = seconds >= 1.0 ? QString::number(std::llround(seconds))
+                                            : QString::number(seconds, 'f', 1);
+    AppendStatus(tr("No frame could be read for %1 s (last error #%2); stopping...")
+                     .arg(duration)
+                     .arg(static_cast<int32_t>(lastError)));
+    StopButtonClick();
 }
 
 QString TMainForm::CaptureFileText() const { return '"' + FromStd(CaptureFileName) + '"'; }
@@ -398,13 +423,21 @@ void TMainForm::StartRun() {
     LogStatus(tr("Starting..."));
     EnableRunControls(false);
     for (int line = 0; line <= 4; ++line) SetReport(line, QString());  // RepLabel5 stays
+    saveFailureLogged_ = false;
+    framesLost_ = 0;
+    attemptsAtStop_ = UINT32_MAX;
+    run_ = std::make_unique<CaptureRun>(library_, DeviceIndex, CaptureFileName, port_,
+                                        Limits.frameLimit, Limits.maxBuffers);
+    if (!OpenCaptureFile()) {
+        AbandonStart();
+        return;
+    }
     ConfigureBoard();
     FirstRateSample = true;
-    saveFailureLogged_ = false;
     if (!StartThreads()) {
-        // The run never got going; the stop sequence still frees what was made, in order.
-        StopButton->setEnabled(true);
-        StopButtonClick();
+        // The run never got going: nothing was captured, so nothing is written.
+        library_.DIO_StreamClose(static_cast<uint32_t>(DeviceIndex));
+        AbandonStart();
         return;
     }
     DTCTime->start();
@@ -431,9 +464,35 @@ void TMainForm::ConfigureBoard() {
     library_.DIO_ConfigureEx(index, &outMask, data, &tristateMask);
 }
 
+bool TMainForm::OpenCaptureFile() {
+    // Without a path the run goes on unsaved, and its stop says so.
+    if (CaptureFileName.empty()) return true;
+    const uint32_t error = run_->OpenCaptureFile();
+    if (error == 0) return true;
+    const QString reason = FromStd(CaptureFile::ErrorText(error));
+    if (!RunWithoutCaptureFile) {
+        LogStatus(tr("Cannot open the capture file %1: %2. The run is not started.")
+                      .arg(CaptureFileText(), reason));
+        return false;
+    }
+    LogStatus(tr("Cannot open the capture file %1: %2. This run's capture will not be saved.")
+                  .arg(CaptureFileText(), reason));
+    return true;
+}
+
 bool TMainForm::StartThreads() {
-    run_ = std::make_unique<CaptureRun>(library_, DeviceIndex, CaptureFileName, port_,
-                                        Limits.frameLimit);
+    try {
+        return CreateThreads();
+    } catch (const std::system_error& error) {
+        LogStatus(tr("Cannot create a worker thread: %1. The run is not started.")
+                      .arg(FromStd(error.code().message())));
+    } catch (const std::bad_alloc&) {
+        LogStatus(tr("Out of memory while starting the run. The run is not started."));
+    }
+    return false;
+}
+
+bool TMainForm::CreateThreads() {
     LogStatus(tr("Creating Write Thread"));
     run_->CreateWriteThread();
     LogStatus(tr("Creating Read Thread"));
@@ -441,10 +500,19 @@ bool TMainForm::StartThreads() {
     LogStatus(tr("Creating \"Stream\" Thread"));
     run_->CreateStreamThread();
     LogStatus(tr("Waiting for Write Thread to allocate buffers"));
-    if (!run_->WaitForBuffers(Limits.buffersMs)) {
-        LogStatus(tr("Write Thread did not allocate its buffers within %1 ms; stopping...")
-                      .arg(Limits.buffersMs));
-        return false;
+    switch (run_->WaitForBuffers(Limits.buffersMs)) {
+        case CaptureRun::Stock::Ready:
+            break;
+        case CaptureRun::Stock::OutOfMemory:
+            LogStatus(tr("Out of memory for frame buffers after %1 buffers. The run is not "
+                         "started.")
+                          .arg(run_->BuffersMade()));
+            return false;
+        case CaptureRun::Stock::TimedOut:
+            LogStatus(tr("Write Thread did not allocate its buffers within %1 ms. The run is "
+                         "not started.")
+                          .arg(Limits.buffersMs));
+            return false;
     }
     LogStatus(tr("Done Waiting for Write Thread to allocate buffers"));
     LogStatus(tr("Resuming StreamThread"));
@@ -453,8 +521,19 @@ bool TMainForm::StartThreads() {
     return true;
 }
 
+void TMainForm::AbandonStart() {
+    run_->Abandon(Limits.threadEndMs);
+    threadsLeftRunning_ = threadsLeftRunning_ || run_->Stranded();
+    run_.reset();  // closes the capture file, removing it if this run made it
+    lastOutcome_ = RunOutcome::NotSaved;
+    EnableRunControls(true);
+    StartInButton->setVisible(true);
+    emit runStopped();
+}
+
 void TMainForm::StopRun() {
     LogStatus(tr("Stopping..."));
+    attemptsAtStop_ = run_->FramesAttempted();
     StopButton->setEnabled(false);
     DTCTime->stop();
     LogStatus(tr("Stopped DTC poll..."));
@@ -545,10 +624,20 @@ void TMainForm::StopReadThread() {
 }
 
 void TMainForm::NoteSaveOutcome() {
-    const bool saved = run_->SaveResult() == TReadThread::SaveResult::Saved;
-    lastOutcome_ = saved ? RunOutcome::Saved : RunOutcome::NotSaved;
-    // A failed create or write has said so already, with the reason.
-    if (!saved && !saveFailureLogged_) {
+    const TReadThread::SaveResult result = run_->SaveResult();
+    const bool saved = result == TReadThread::SaveResult::Saved;
+    if (saved) {
+        lastOutcome_ = framesLost_ == 0 ? RunOutcome::Saved : RunOutcome::SavedWithLosses;
+        return;
+    }
+    lastOutcome_ = RunOutcome::NotSaved;
+    if (result == TReadThread::SaveResult::Pending) {
+        // The collector was given up on but lives on: it may yet finish the file.
+        LogStatus(tr("The read thread is still running and may still write the capture file "
+                     "%1; it may be incomplete.")
+                      .arg(CaptureFileText()));
+    } else if (!saveFailureLogged_) {
+        // A failed create or write has said so already, with the reason.
         LogStatus(tr("The capture file %1 was not saved.").arg(CaptureFileText()));
     }
 }

@@ -69,6 +69,8 @@ public:
     void AllocFailedMessage(uint32_t buffersMade);
     //! The capture file could not be created, written or closed (stage: a SaveStage).
     void SaveFailedMessage(uint32_t stage, uint32_t systemError);
+    //! No frame could be read for silentMs: the acquisition thread has stopped.
+    void BoardSilentMessage(uint32_t silentMs, uint32_t lastError);
 
     //! Appends a line to the log and selects it, so the log scrolls to it.
     void LogStatus(const QString& text);
@@ -85,8 +87,10 @@ public:
     //! must not be written.
     bool RunAbandoned() const { return abandoned_; }
 
-    //! How the last run's capture ended up.
-    enum class RunOutcome { None, Saved, NotSaved };
+    //! How the last run's capture ended up: no run yet; saved with every frame the board
+    //! delivered up to the stop; saved, but frames were lost on the way (failed reads, a
+    //! board gone); not saved, or not completely (or the run could not start).
+    enum class RunOutcome { None, Saved, SavedWithLosses, NotSaved };
     RunOutcome LastRunOutcome() const { return lastOutcome_; }
     //! True while a run is in progress (StopButton's enabled state).
     bool RunInProgress() const;
@@ -96,6 +100,10 @@ public:
 
     //! The waits of the start and stop sequences and the frame limit; tests shorten them.
     RunLimits Limits;
+    //! Whether a run may start although its capture file cannot be opened (it then runs
+    //! unsaved, as without a path). A run without a window refuses instead: nobody would see
+    //! the capture go to waste.
+    bool RunWithoutCaptureFile = true;
 
     // The run state, written only on the window's thread.
     int32_t DeviceIndex = -1;        //!< The selected board's device index; -1: none
@@ -140,8 +148,15 @@ private:
     //! Asks the board for a 0 Hz clock both ways; returns the input clock it reports (0:
     //! external).
     double SetClocksToZero();
-    //! Creates and starts the threads; false when the allocator did not make its buffers.
+    //! Opens the capture file; false when the run must not start without it.
+    bool OpenCaptureFile();
+    //! Creates and starts the threads; false (the reason logged) when they could not start.
     bool StartThreads();
+    //! Creates the threads and waits for the first buffers; false when the allocator did not
+    //! make them. Throws what thread creation throws.
+    bool CreateThreads();
+    //! A start that could not complete: ends what did start, writes nothing, back to idle.
+    void AbandonStart();
     //! Runs the stop sequence of the run in progress.
     void StopRun();
     //! Lets the collector write the file while events flow; gives up on one that stalls.
@@ -165,6 +180,8 @@ private:
     std::unique_ptr<CaptureRun> run_;
     RunOutcome lastOutcome_ = RunOutcome::None;
     bool saveFailureLogged_ = false;  //!< The run's save failure has its own log line already
+    uint32_t framesLost_ = 0;          //!< Frames of this run that failed before its stop began
+    uint32_t attemptsAtStop_ = UINT32_MAX;  //!< Frames attempted when the stop began
     int64_t lastSaveProgress_ = 0;     //!< Counter time of the collector's last sign of progress
     bool threadsLeftRunning_ = false;
     QtMessageTarget target_;

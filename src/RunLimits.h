@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "capture/TStreamThread.h"
@@ -17,4 +18,6 @@ struct RunLimits {
     uint32_t threadEndMs = 10'000;
     //! Frames after which the acquisition thread stops by itself.
     uint32_t frameLimit = FrameLimit;
+    //! Frame buffers a run may make before it counts as out of memory.
+    size_t maxBuffers = SIZE_MAX;
 };

@@ -18,6 +18,8 @@ sigset_t TerminationSet() {
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    // A closed terminal or a dropped remote session: the commonest end of a long run.
+    sigaddset(&set, SIGHUP);
     return set;
 }
 
@@ -26,6 +28,12 @@ sigset_t TerminationSet() {
 void TerminationSignals::Block() {
     const sigset_t set = TerminationSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void TerminationSignals::IgnoreBrokenPipes() {
+    // A reader of standard output or error that went away (digirec ... | head) must not end
+    // the run; the write then fails, and the line is dropped.
+    ::signal(SIGPIPE, SIG_IGN);
 }
 
 void TerminationSignals::Unblock() {
@@ -37,7 +45,7 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     const sigset_t set = TerminationSet();
     descriptor_ = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
     if (descriptor_ < 0) {
-        throw std::runtime_error("cannot watch for SIGINT and SIGTERM: " +
+        throw std::runtime_error("cannot watch for SIGINT, SIGTERM and SIGHUP: " +
                                  platform::ErrorText(static_cast<uint32_t>(errno)));
     }
     notifier_ = new QSocketNotifier(descriptor_, QSocketNotifier::Read, this);

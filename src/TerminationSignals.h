@@ -4,8 +4,8 @@
 
 class QSocketNotifier;
 
-//! SIGINT and SIGTERM turned into a Qt signal on the thread that created this object, so that
-//! a run without a window can be stopped as if its window were closed.
+//! SIGINT, SIGTERM and SIGHUP turned into a Qt signal on the thread that created this object,
+//! so that a run without a window can be stopped as if its window were closed.
 //!
 //! Block() must run before any other thread exists (worker threads inherit the mask); the
 //! signals then wait in a signal descriptor that the event loop watches, and no handler code
@@ -14,8 +14,10 @@ class TerminationSignals : public QObject {
     Q_OBJECT
 
 public:
-    //! Keeps SIGINT and SIGTERM from interrupting any thread of the process from now on.
+    //! Keeps SIGINT, SIGTERM and SIGHUP from interrupting any thread of the process from now on.
     static void Block();
+    //! Lets writes to a closed pipe fail instead of ending the process.
+    static void IgnoreBrokenPipes();
     //! Gives them their usual effect back (ending the process), for when they cannot be watched.
     static void Unblock();
 
@@ -26,7 +28,7 @@ public:
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
 signals:
-    //! SIGINT or SIGTERM arrived.
+    //! SIGINT, SIGTERM or SIGHUP arrived.
     void received();
 
 private:

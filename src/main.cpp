@@ -61,6 +61,7 @@ int RunHeadless(const CommandLine& options, DeviceLibraryChoice& device, char* p
     ConsoleMessageBoxes boxes;
     Application application(qtArgc, qtArgv, boxes);
     TMainForm form(*device.library, options.captureFile, boxes);
+    form.RunWithoutCaptureFile = false;
     HeadlessConsole console(form);
     std::unique_ptr<TerminationSignals> termination;
     try {
@@ -70,7 +71,8 @@ int RunHeadless(const CommandLine& options, DeviceLibraryChoice& device, char* p
     } catch (const std::runtime_error& error) {
         // Better a signal that ends the process unsaved than one that does nothing at all.
         TerminationSignals::Unblock();
-        std::fprintf(stderr, "digirec: %s; SIGINT and SIGTERM end the run without saving\n",
+        std::fprintf(stderr,
+                     "digirec: %s; SIGINT, SIGTERM and SIGHUP end the run without saving\n",
                      error.what());
     }
     if (!device.error.empty()) form.LogStatus(QString::fromStdString(device.error));
@@ -87,6 +89,7 @@ int RunHeadless(const CommandLine& options, DeviceLibraryChoice& device, char* p
 }  // namespace
 
 int main(int argc, char** argv) {
+    TerminationSignals::IgnoreBrokenPipes();
     CommandLine options;
     DeviceLibraryChoice device;
     try {

@@ -9,9 +9,29 @@
 #else
 #include <climits>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #endif
+
+#include "platform/ErrorText.h"
+
+CaptureFile::~CaptureFile() { Close(); }
+
+uint32_t CaptureFile::Open(const std::string& path) {
+    Close();
+    path_ = path;
+    created_ = false;
+    rewritten_ = false;
+    openError_ = OpenLocked(path);
+    return openError_;
+}
+
+uint32_t CaptureFile::Create(const std::string& path) {
+    if (const uint32_t error = Open(path)) return error;
+    return Rewrite();
+}
 
 #ifdef _WIN32
 
@@ -27,16 +47,60 @@ std::wstring Widen(const std::string& utf8) {
 }
 }  // namespace
 
-CaptureFile::~CaptureFile() { Close(); }
-
-uint32_t CaptureFile::Create(const std::string& path) {
-    Close();
+uint32_t CaptureFile::OpenLocked(const std::string& path) {
     const std::wstring wide = Widen(path);
-    HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return ::GetLastError();
-    handle_ = h;
+    // Shared for reading only: while this run holds the file, another digirec run (or any
+    // program that wants to write it) is refused, but the file can still be looked at.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        HANDLE h = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        bool created = false;
+        if (h == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+            // Only a file made here may be removed again, so only it is opened for deletion.
+            h = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                              FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+            if (h == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) continue;
+            created = true;
+        }
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD error = ::GetLastError();
+            return error == ERROR_SHARING_VIOLATION ? InUse : error;
+        }
+        handle_ = h;
+        created_ = created;
+        return 0;
+    }
+    return InUse;
+}
+
+uint32_t CaptureFile::Rewrite() {
+    if (handle_ == nullptr) return ERROR_INVALID_HANDLE;
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN)) return ::GetLastError();
+    // Only a file on a disk has a length to cut; a device such as NUL is written as it is.
+    if (::GetFileType(handle_) == FILE_TYPE_DISK && !::SetEndOfFile(handle_)) {
+        return ::GetLastError();
+    }
+    rewritten_ = true;
     return 0;
+}
+
+void CaptureFile::RemoveUnwritten() {
+    if (!created_ || rewritten_) return;
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    // Removed as the handle closes, still under this run's exclusive share mode.
+    (void)::SetFileInformationByHandle(handle_, FileDispositionInfo, &disposition,
+                                       sizeof disposition);
+}
+
+bool CaptureFile::IsOpen() const { return handle_ != nullptr; }
+
+std::string CaptureFile::ErrorText(uint32_t code) {
+    // Windows refuses the open for any other writer alike, a digirec run or not.
+    if (code == InUse) return "in use by another digirec run or program";
+    return platform::ErrorText(code);
 }
 
 uint32_t CaptureFile::Write(std::span<const Piece> pieces) {
@@ -57,6 +121,7 @@ uint32_t CaptureFile::Write(std::span<const Piece> pieces) {
 
 uint32_t CaptureFile::Close() {
     if (handle_ == nullptr) return 0;
+    RemoveUnwritten();
     const BOOL closed = ::CloseHandle(handle_);
     handle_ = nullptr;
     return closed ? 0 : ::GetLastError();
@@ -66,13 +131,60 @@ size_t CaptureFile::PiecesPerCall() { return 64; }
 
 #else
 
-CaptureFile::~CaptureFile() { Close(); }
+uint32_t CaptureFile::OpenLocked(const std::string& path) {
+    // A few tries: between the steps below another run may create the file, or remove one
+    // it made and is letting go of.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        bool created = false;
+        int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0 && errno == EEXIST) continue;
+            created = true;
+        }
+        if (fd < 0) return static_cast<uint32_t>(errno);
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            ::close(fd);
+            return error == EWOULDBLOCK ? InUse : static_cast<uint32_t>(error);
+        }
+        // The run that held the lock may have removed the file before letting go: then the
+        // lock is on a file that no longer has this name, and the name must be opened again.
+        struct stat opened {};
+        struct stat named {};
+        if (::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
+            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+            fd_ = fd;
+            created_ = created;
+            return 0;
+        }
+        ::close(fd);
+    }
+    return InUse;
+}
 
-uint32_t CaptureFile::Create(const std::string& path) {
-    Close();
-    // Created anew: an existing, longer file must not keep its old tail.
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    return fd_ < 0 ? static_cast<uint32_t>(errno) : 0;
+uint32_t CaptureFile::Rewrite() {
+    if (fd_ < 0) return EBADF;
+    struct stat info {};
+    // Only a regular file has a length to cut; a device such as /dev/null is written as it is.
+    if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd_, 0) != 0) {
+        return static_cast<uint32_t>(errno);
+    }
+    if (::lseek(fd_, 0, SEEK_SET) < 0 && errno != ESPIPE) return static_cast<uint32_t>(errno);
+    rewritten_ = true;
+    return 0;
+}
+
+void CaptureFile::RemoveUnwritten() {
+    // Removed while still locked, so no other run can have taken the file meanwhile.
+    if (created_ && !rewritten_) (void)::unlink(path_.c_str());
+}
+
+bool CaptureFile::IsOpen() const { return fd_ >= 0; }
+
+std::string CaptureFile::ErrorText(uint32_t code) {
+    if (code == InUse) return "in use by another digirec run";
+    return platform::ErrorText(code);
 }
 
 size_t CaptureFile::PiecesPerCall() { return IOV_MAX; }
@@ -112,6 +224,7 @@ uint32_t CaptureFile::Write(std::span<const Piece> pieces) {
 
 uint32_t CaptureFile::Close() {
     if (fd_ < 0) return 0;
+    RemoveUnwritten();
     const int closed = ::close(fd_);
     fd_ = -1;
     return closed == 0 ? 0 : static_cast<uint32_t>(errno);

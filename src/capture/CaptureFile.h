@@ -5,11 +5,21 @@
 #include <span>
 #include <string>
 
-//! The capture file while it is written: created anew (an existing file of that name is
-//! replaced), written sequentially, closed. Every operation returns 0 or the operating
-//! system's error code, so that a failure can be reported with its reason.
+//! A run's capture file. It is opened when the run starts, so that a path that cannot be
+//! written is found out before anything is captured, and held for the whole run under an
+//! exclusive lock, so that two digirec runs can never write into the same file. Opening
+//! neither truncates nor replaces it: an earlier capture survives until this run saves, which
+//! empties the file (Rewrite) and writes it through the same handle.
+//!
+//! A file that the open created and that was never rewritten is removed again on Close, so a
+//! run that saves nothing (abandoned, never started) leaves no empty file behind.
+//!
+//! Every operation returns 0 or an error code: the operating system's, or InUse.
 class CaptureFile {
 public:
+    //! The file is locked by another digirec run.
+    static constexpr uint32_t InUse = 0x20000100;
+
     struct Piece {
         const void* data;
         size_t bytes;
@@ -20,18 +30,38 @@ public:
     CaptureFile(const CaptureFile&) = delete;
     CaptureFile& operator=(const CaptureFile&) = delete;
 
+    //! Opens path for reading and writing, creating it if missing, and locks it.
+    uint32_t Open(const std::string& path);
+    //! Open(path), then Rewrite(): a file written from its start, whatever it held.
     uint32_t Create(const std::string& path);
+    //! Empties the file; writing starts at its beginning.
+    uint32_t Rewrite();
     //! Writes all the pieces, in order, with as few system calls as it can; a short write is
-    //! continued, and a write that makes no progress fails (with ENOSPC when the system gave
-    //! no reason).
+    //! continued, and a write that makes no progress fails (with the system's "disk full" code
+    //! when the system gave no reason).
     uint32_t Write(std::span<const Piece> pieces);
-    //! Closes and reports what a deferred write error may surface only now.
+    //! Closes (and unlocks) it, and reports what a deferred write error may surface only now.
+    //! A file that Open created and that was never rewritten is removed first.
     uint32_t Close();
+
+    bool IsOpen() const;
+    //! What the last Open failed with; 0 when it succeeded or none was tried.
+    uint32_t OpenError() const { return openError_; }
+
+    //! The text for an error code of these operations, for messages that say why.
+    static std::string ErrorText(uint32_t code);
 
     //! How many pieces one Write() passes to a single system call at most.
     static size_t PiecesPerCall();
 
 private:
+    uint32_t OpenLocked(const std::string& path);
+    void RemoveUnwritten();
+
+    std::string path_;
+    uint32_t openError_ = 0;
+    bool created_ = false;    //!< Open made the file: it did not exist before this run
+    bool rewritten_ = false;  //!< Rewrite ran: the file is this run's capture now
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else

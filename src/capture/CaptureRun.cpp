@@ -3,16 +3,23 @@
 #include <vector>
 
 CaptureRun::CaptureRun(DeviceLibrary& device, int32_t deviceIndex, std::string captureFileName,
-                       std::shared_ptr<platform::MessagePort> window, uint32_t frameLimit)
+                       std::shared_ptr<platform::MessagePort> window, uint32_t frameLimit,
+                       size_t maxBuffers)
     : device_(device),
       deviceIndex_(deviceIndex),
       captureFileName_(std::move(captureFileName)),
       window_(std::move(window)),
       frameLimit_(frameLimit),
-      pool_(std::make_unique<FramePool>()) {}
+      file_(std::make_unique<CaptureFile>()),
+      pool_(std::make_unique<FramePool>(FramePoints, maxBuffers)) {}
 
 CaptureRun::~CaptureRun() {
     if (stranded_) Strand();
+}
+
+uint32_t CaptureRun::OpenCaptureFile() {
+    fileOpenTried_ = true;
+    return file_->Open(captureFileName_);
 }
 
 void CaptureRun::CreateWriteThread() {
@@ -21,8 +28,8 @@ void CaptureRun::CreateWriteThread() {
 }
 
 void CaptureRun::CreateReadThread() {
-    readThread_ = std::make_unique<TReadThread>(*pool_, device_, deviceIndex_, captureFileName_,
-                                                window_);
+    if (!fileOpenTried_) OpenCaptureFile();
+    readThread_ = std::make_unique<TReadThread>(*pool_, device_, deviceIndex_, *file_, window_);
     readThread_->SaveToFile = true;
     readThread_->Resume();
 }
@@ -32,8 +39,9 @@ void CaptureRun::CreateStreamThread() {
                                                     *readThread_, *pool_, window_, frameLimit_);
 }
 
-bool CaptureRun::WaitForBuffers(uint32_t limitMs) {
-    return writeThread_->WaitUntilStocked(limitMs);
+CaptureRun::Stock CaptureRun::WaitForBuffers(uint32_t limitMs) {
+    if (writeThread_->WaitUntilStocked(limitMs)) return Stock::Ready;
+    return writeThread_->OutOfMemory() ? Stock::OutOfMemory : Stock::TimedOut;
 }
 
 void CaptureRun::ResumeStreamThread() { streamThread_->Resume(); }
@@ -90,23 +98,55 @@ void CaptureRun::Abandon(uint32_t limitMs) {
     }
     if (writeThread_) StopWriteThread(limitMs);
     if (readThread_) StopReadThread(limitMs);
+    // Nothing is written for this run: a file that it made goes again.
+    if (!stranded_) file_->Close();
 }
 
 TReadThread::SaveResult CaptureRun::SaveResult() const {
     return readThread_ ? readThread_->Result() : TReadThread::SaveResult::NotSaved;
 }
 
-void CaptureRun::Strand() {
-    // Kept, never freed, for as long as the process lives (see the declaration). Held from a
-    // static rather than simply leaked, so that leak checkers see them as the deliberate
-    // keep-alive they are; never destroyed, since that would wait for the stuck thread.
-    struct Leftovers {
-        std::unique_ptr<FramePool> pool;
-        std::unique_ptr<TWriteThread> writeThread;
-        std::unique_ptr<TReadThread> readThread;
-        std::unique_ptr<TStreamThread> streamThread;
-    };
+uint32_t CaptureRun::FramesAttempted() const {
+    return streamThread_ ? streamThread_->Attempted() : 0;
+}
+
+namespace {
+
+//! What a run left behind when one of its threads would not end (see Strand()).
+struct Leftovers {
+    std::unique_ptr<CaptureFile> file;
+    std::unique_ptr<FramePool> pool;
+    std::unique_ptr<TWriteThread> writeThread;
+    std::unique_ptr<TReadThread> readThread;
+    std::unique_ptr<TStreamThread> streamThread;
+
+    bool Running() const {
+        const auto running = [](const platform::Thread* thread) {
+            return thread != nullptr && thread->Started() && !thread->Ended();
+        };
+        return running(writeThread.get()) || running(readThread.get()) ||
+               running(streamThread.get());
+    }
+};
+
+std::vector<Leftovers>& Kept() {
+    // Never destroyed, since that would wait for the stuck thread. Held from a static rather
+    // than simply leaked, so that leak checkers see them as the deliberate keep-alive they are.
     static auto* const kept = new std::vector<Leftovers>();
-    kept->push_back({std::move(pool_), std::move(writeThread_), std::move(readThread_),
-                     std::move(streamThread_)});
+    return *kept;
+}
+
+}  // namespace
+
+bool CaptureRun::EarlierThreadsRunning() {
+    for (const Leftovers& leftovers : Kept()) {
+        if (leftovers.Running()) return true;
+    }
+    return false;
+}
+
+void CaptureRun::Strand() {
+    // Kept, never freed, for as long as the process lives (see the declaration).
+    Kept().push_back({std::move(file_), std::move(pool_), std::move(writeThread_),
+                      std::move(readThread_), std::move(streamThread_)});
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "capture/CaptureFile.h"
 #include "capture/FramePool.h"
 #include "capture/TReadThread.h"
 #include "capture/TStreamThread.h"
@@ -19,19 +20,29 @@
 //! behind, together with everything it may still touch (see Strand()).
 class CaptureRun {
 public:
+    //! maxBuffers: at most this many frame buffers for the run (FramePool's budget).
     CaptureRun(DeviceLibrary& device, int32_t deviceIndex, std::string captureFileName,
-               std::shared_ptr<platform::MessagePort> window, uint32_t frameLimit = FrameLimit);
+               std::shared_ptr<platform::MessagePort> window, uint32_t frameLimit = FrameLimit,
+               size_t maxBuffers = SIZE_MAX);
     ~CaptureRun();
     CaptureRun(const CaptureRun&) = delete;
     CaptureRun& operator=(const CaptureRun&) = delete;
 
-    // Start, in this order.
+    //! Opens and locks the capture file for the run; 0 or the error (CaptureFile's codes).
+    //! When this is not called first, CreateReadThread() opens it.
+    uint32_t OpenCaptureFile();
+
+    // Start, in this order. Creating a thread throws std::system_error when the system
+    // refuses it, std::bad_alloc when memory is out.
     void CreateWriteThread();
     void CreateReadThread();
     void CreateStreamThread();
-    //! Polls until the allocator has taken its initial counts; false when it ended first or
-    //! limitMs passed.
-    bool WaitForBuffers(uint32_t limitMs);
+    enum class Stock { Ready, OutOfMemory, TimedOut };
+    //! Polls until the allocator has taken its initial counts; says why not when it ran out
+    //! of memory first or limitMs passed.
+    Stock WaitForBuffers(uint32_t limitMs);
+    //! Frame buffers made so far in this run.
+    size_t BuffersMade() const { return pool_->Made(); }
     void ResumeStreamThread();
 
     // Stop, in this order.
@@ -53,6 +64,11 @@ public:
     void Abandon(uint32_t limitMs);
 
     TReadThread::SaveResult SaveResult() const;
+    //! Frames the acquisition thread has attempted so far (read or failed).
+    uint32_t FramesAttempted() const;
+    //! True while a thread of some earlier run that was left behind is still running: a new
+    //! run must not start then, since that thread may still use the board or write a file.
+    static bool EarlierThreadsRunning();
     //! Frame buffers made in this run and not yet released.
     size_t LiveBuffers() const { return pool_ ? pool_->Live() : 0; }
     //! True when some thread did not end and was left behind (with what it uses).
@@ -74,6 +90,8 @@ private:
     const uint32_t frameLimit_;
 
     // Declared so that destruction frees the users before what they use.
+    std::unique_ptr<CaptureFile> file_;
+    bool fileOpenTried_ = false;
     std::unique_ptr<FramePool> pool_;
     std::unique_ptr<TWriteThread> writeThread_;
     std::unique_ptr<TReadThread> readThread_;

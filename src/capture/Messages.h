@@ -21,6 +21,10 @@ enum WindowMessage : uint32_t {
     //! The capture file could not be created or written. wParam: a SaveStage;
     //! lParam: the operating system's error code.
     UM_SAVEFAILED = 0x49A,
+    //! Every frame read has failed for a while: the board is gone or has stopped delivering,
+    //! and the acquisition thread has stopped. wParam: milliseconds since the last frame was
+    //! read (or the run began); lParam: the last read's error code.
+    UM_BOARDSILENT = 0x49B,
 };
 
 //! Where saving the capture file failed (UM_SAVEFAILED's wParam).
@@ -31,4 +35,7 @@ enum class SaveStage : uint32_t { Create = 0, Write = 1, Close = 2 };
 enum FrameError : uint32_t {
     //! The library reported more bytes than the frame buffer holds; the frame is dropped.
     kFrameErrorOversized = 0x20000001,
+    //! The library reported an odd number of bytes: the frame is kept without the half
+    //! sample at its end.
+    kFrameErrorOddByteCount = 0x20000002,
 };

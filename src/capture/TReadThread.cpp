@@ -5,12 +5,12 @@
 #include "capture/WriteCapture.h"
 
 TReadThread::TReadThread(FramePool& pool, DeviceLibrary& device, int32_t deviceIndex,
-                         std::string captureFileName,
-                         std::shared_ptr<platform::MessagePort> window, size_t collectCapacity)
+                         CaptureFile& file, std::shared_ptr<platform::MessagePort> window,
+                         size_t collectCapacity)
     : pool_(pool),
       device_(device),
       deviceIndex_(deviceIndex),
-      captureFileName_(std::move(captureFileName)),
+      file_(file),
       window_(std::move(window)),
       collectCapacity_(collectCapacity) {}
 
@@ -103,9 +103,10 @@ void TReadThread::StopCollecting() {
 }
 
 void TReadThread::Save() {
-    CaptureFile file;
-    if (const uint32_t error = file.Create(captureFileName_)) {
-        window_->Post(UM_SAVEFAILED, static_cast<uint32_t>(SaveStage::Create), error);
+    // A file that could not be opened at the start has its reason kept for this report.
+    const uint32_t openError = file_.IsOpen() ? file_.Rewrite() : file_.OpenError();
+    if (openError != 0) {
+        window_->Post(UM_SAVEFAILED, static_cast<uint32_t>(SaveStage::Create), openError);
         result_.store(SaveResult::Failed);
         return;
     }
@@ -113,10 +114,10 @@ void TReadThread::Save() {
     // Each frame's memory goes back as soon as its bytes are in the file. Nothing reads it
     // again, the run's peak memory falls as the file grows, and the file's pages can reuse
     // memory the process has just given back instead of memory the system must make ready.
-    uint32_t error = WriteCapture(CollectList, high, file, *window_,
+    uint32_t error = WriteCapture(CollectList, high, file_, *window_,
                                   [this](size_t first, size_t end) { ReleaseWritten(first, end); });
     SaveStage stage = SaveStage::Write;
-    if (const uint32_t closeError = file.Close(); error == 0 && closeError != 0) {
+    if (const uint32_t closeError = file_.Close(); error == 0 && closeError != 0) {
         error = closeError;
         stage = SaveStage::Close;
     }

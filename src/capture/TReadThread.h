@@ -3,10 +3,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "capture/BufferRing.h"
+#include "capture/CaptureFile.h"
 #include "capture/FramePool.h"
 #include "device/DeviceLibrary.h"
 #include "platform/MessagePort.h"
@@ -40,8 +40,10 @@ public:
     //! How the run's capture ended up.
     enum class SaveResult { Pending, Saved, NotSaved, Failed };
 
-    TReadThread(FramePool& pool, DeviceLibrary& device, int32_t deviceIndex,
-                std::string captureFileName, std::shared_ptr<platform::MessagePort> window,
+    //! file: the run's capture file, opened by the run's start (or not, when that failed: the
+    //! save then reports why); it must outlive the collector.
+    TReadThread(FramePool& pool, DeviceLibrary& device, int32_t deviceIndex, CaptureFile& file,
+                std::shared_ptr<platform::MessagePort> window,
                 size_t collectCapacity = CollectCapacity);
     ~TReadThread() override;
 
@@ -78,7 +80,7 @@ private:
     FramePool& pool_;
     DeviceLibrary& device_;
     const int32_t deviceIndex_;
-    const std::string captureFileName_;
+    CaptureFile& file_;
     std::shared_ptr<platform::MessagePort> window_;
     const size_t collectCapacity_;
 

@@ -1,5 +1,7 @@
 #include "capture/TStreamThread.h"
 
+#include <algorithm>
+
 #include "capture/Messages.h"
 #include "capture/TReadThread.h"
 #include "capture/TWriteThread.h"
@@ -38,10 +40,15 @@ void TStreamThread::Execute() {
         const uint32_t result =
             device_.DIO_StreamFrame(index, static_cast<uint32_t>(pool_.Points()), buffer, &bytes);
         now = platform::QueryPerformanceCounter();
-        Deliver(buffer, static_cast<uint32_t>(frameCounter), result, bytes, TicksOf(now - start));
+        const uint32_t outcome = Deliver(buffer, static_cast<uint32_t>(frameCounter), result,
+                                         bytes, TicksOf(now - start));
 
         ++frameCounter;
-        if (static_cast<uint32_t>(frameCounter) >= frameLimit_) {
+        attempted_.store(static_cast<uint32_t>(frameCounter), std::memory_order_relaxed);
+        const bool atFrameLimit = static_cast<uint32_t>(frameCounter) >= frameLimit_;
+        if (BoardSilent(outcome, start, now, atFrameLimit)) {
+            Terminate();
+        } else if (atFrameLimit) {
             Terminate();
             window_->Post(UM_FRAMELIMIT, 0, 0);
         }
@@ -49,8 +56,25 @@ void TStreamThread::Execute() {
     }
 }
 
-void TStreamThread::Deliver(uint16_t* buffer, uint32_t frameIndex, uint32_t result,
-                            uint32_t bytes, uint32_t ticks) {
+bool TStreamThread::BoardSilent(uint32_t result, int64_t readStart, int64_t now,
+                                bool atFrameLimit) {
+    if (result == 0) {
+        failedInARow_ = 0;
+        return false;
+    }
+    if (failedInARow_++ == 0) silentSince_ = readStart;
+    if (failedInARow_ < SilentReads) return false;
+    const int64_t silentMs =
+        (now - silentSince_) * 1000 / std::max<int64_t>(platform::QueryPerformanceFrequency(), 1);
+    // At the frame limit the silence is the better reason to give, however short it was.
+    if (silentMs < SilenceMs && !atFrameLimit) return false;
+    window_->Post(UM_BOARDSILENT, static_cast<uint32_t>(std::min<int64_t>(silentMs, UINT32_MAX)),
+                  result);
+    return true;
+}
+
+uint32_t TStreamThread::Deliver(uint16_t* buffer, uint32_t frameIndex, uint32_t result,
+                                uint32_t bytes, uint32_t ticks) {
     const uint32_t samples = bytes >> 1;
     FrameBuffer::SampleCount(buffer) = samples;
     // A library that claims more than the buffer holds has either overrun it or miscounted;
@@ -59,9 +83,13 @@ void TStreamThread::Deliver(uint16_t* buffer, uint32_t frameIndex, uint32_t resu
     if (result != 0) {
         window_->Post(UM_FRAMEERROR, frameIndex, result);
         pool_.Release(buffer);
-        return;
+        return result;
     }
     window_->Post(UM_FRAMEDONE, samples, ticks);
+    // The whole samples are kept; the lost half sample is reported like any other frame error
+    // so that the capture does not count as complete.
+    if ((bytes & 1u) != 0) window_->Post(UM_FRAMEERROR, frameIndex, kFrameErrorOddByteCount);
     // Once the collector has stopped collecting, frames handed on would never be written.
     if (!collector_.Hand(buffer)) pool_.Release(buffer);
+    return 0;
 }

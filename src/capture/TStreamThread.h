@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -20,14 +21,24 @@ inline constexpr uint32_t FrameLimit = 576512;
 //! released at once.
 //!
 //! The terminate flag is read only after a frame has been reported and handed on, so a read in
-//! progress always completes first. It stops itself after frameLimit attempted frames, and when
-//! the allocator can deliver no more buffers.
+//! progress always completes first. It stops itself after frameLimit attempted frames, when the
+//! allocator can deliver no more buffers, and when no frame could be read for SilenceMs (and
+//! at least SilentReads reads in a row): a board that is gone fails every read at once, and
+//! reading it on would fill the log with errors and end only at the frame limit.
 class TStreamThread : public platform::Thread {
 public:
     TStreamThread(DeviceLibrary& device, int32_t deviceIndex, TWriteThread& allocator,
                   TReadThread& collector, FramePool& pool,
                   std::shared_ptr<platform::MessagePort> window, uint32_t frameLimit = FrameLimit);
     ~TStreamThread() override;
+
+    //! Failing for this long...
+    static constexpr uint32_t SilenceMs = 1000;
+    //! ...and at least this many reads in a row means the board delivers nothing any more.
+    static constexpr uint32_t SilentReads = 16;
+
+    //! Frames attempted so far, read or failed.
+    uint32_t Attempted() const { return attempted_.load(std::memory_order_relaxed); }
 
     //! A frame's duration as the window expects it: 0xFFFFFFFF when it does not fit in 32 bits,
     //! otherwise the low 32 bits (a negative interval included).
@@ -39,9 +50,13 @@ protected:
     void Execute() override;
 
 private:
-    //! Reports the frame just read and passes its buffer on (or releases it).
-    void Deliver(uint16_t* buffer, uint32_t frameIndex, uint32_t result, uint32_t bytes,
-                 uint32_t ticks);
+    //! Reports the frame just read and passes its buffer on (or releases it). Returns the
+    //! read's result as the run sees it (0: a frame was delivered).
+    uint32_t Deliver(uint16_t* buffer, uint32_t frameIndex, uint32_t result, uint32_t bytes,
+                     uint32_t ticks);
+    //! Counts a read towards the current run of failures; true when the board has been silent
+    //! long enough that reading on is pointless (the window has then been told).
+    bool BoardSilent(uint32_t result, int64_t readStart, int64_t now, bool atFrameLimit);
 
     DeviceLibrary& device_;
     const int32_t deviceIndex_;
@@ -50,4 +65,7 @@ private:
     FramePool& pool_;
     std::shared_ptr<platform::MessagePort> window_;
     const uint32_t frameLimit_;
+    std::atomic<uint32_t> attempted_{0};
+    uint32_t failedInARow_ = 0;   // touched by the thread only
+    int64_t silentSince_ = 0;     //!< Counter time the current run of failures began
 };

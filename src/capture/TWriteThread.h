@@ -51,6 +51,9 @@ public:
     //! ready. False when the allocator ended first or limitMs passed.
     bool WaitUntilStocked(uint32_t limitMs);
 
+    //! True once the allocator has run out of memory (and ended).
+    bool OutOfMemory() const { return failed_.load(); }
+
     //! Empty buffers waiting in the ring at this moment (for the start sequence and tests).
     uint32_t Ready() const { return ring_.FilledSlots.Count(); }
 

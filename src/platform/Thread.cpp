@@ -12,8 +12,10 @@ void Thread::JoinBeforeDestruction() {
 
 void Thread::Resume() {
     if (started_) return;
-    started_ = true;
+    // Started only once the system has made the thread: one it refused (std::system_error)
+    // never runs, and nobody must wait for its end.
     thread_ = std::thread([this] { Run(); });
+    started_ = true;
 }
 
 void Thread::Run() {

@@ -12,7 +12,9 @@
 namespace platform {
 
 //! A worker thread in the manner the capture pipeline expects:
-//! - created suspended; Resume() starts Execute() on a thread of its own (once);
+//! - created suspended; Resume() starts Execute() on a thread of its own (once); when the
+//!   system refuses the thread, Resume() throws std::system_error and it counts as never
+//!   started;
 //! - Terminate() only sets a flag that Execute() reads at its own moments;
 //! - the end can be waited for, with or without a time-out, and is signalled once Execute()
 //!   has returned or an exception has escaped it (that ends the thread too; Failure() keeps it);

@@ -5,8 +5,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QThread>
 #include <csignal>
+#include <cstring>
 
 #include "RunLog.h"
 #include "capture/FrameBuffer.h"
@@ -15,9 +17,9 @@
 namespace {
 
 //! A headless digirec in its own folder, on a machine without a display.
-struct Headless : ::testing::Test {
+struct HeadlessRun {
     QTemporaryDir folder;
-    const QString capture = folder.filePath("capture.bin");
+    QString capture = folder.filePath("capture.bin");
     QProcess process;
 
     void Start(const QString& settings, const QString& path) {
@@ -56,6 +58,8 @@ struct Headless : ::testing::Test {
     }
 };
 
+struct Headless : HeadlessRun, ::testing::Test {};
+
 TEST_F(Headless, RunsUntilTheBoardEndsItsTransmissionAndSavesEverything) {
     // One second at the simulated board's 8 MHz; a FIFO of two seconds, so that a machine
     // busy with other work does not overrun it and break the counter.
@@ -71,25 +75,112 @@ TEST_F(Headless, RunsUntilTheBoardEndsItsTransmissionAndSavesEverything) {
     EXPECT_TRUE(err.contains(all + "/" + all + "\n")) << err.toStdString();
 }
 
-TEST_F(Headless, TerminationSignalsStopTheRunAndSaveIt) {
+class TerminationSignalTest : public Headless, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TerminationSignalTest, StopsTheRunAndSavesIt) {
     Start("end=never,fifo=16000000", capture);
     ASSERT_TRUE(WaitForLine("Started."));
     QThread::msleep(300);  // let some frames arrive
-    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-    ::kill(static_cast<pid_t>(process.processId()), SIGINT);  // a second one changes nothing
+    ::kill(static_cast<pid_t>(process.processId()), GetParam());
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);  // a second one changes nothing
     EXPECT_EQ(Finish(), 0);
     const QStringList lines = ReadOut();
     EXPECT_EQ(lines.mid(lines.indexOf("Stopping...")), kStopLines);
     EXPECT_GT(FramesInFile(), 0u);
 }
 
-TEST_F(Headless, ACaptureThatCannotBeSavedExitsWith1) {
-    const QString path = folder.filePath("missing/capture.bin");
-    Start("end=80000", path);
-    EXPECT_EQ(Finish(), 1);
-    EXPECT_TRUE(ReadOut().contains("Cannot create the capture file \"" + path +
-                                   "\": No such file or directory. The capture was not saved."));
+// SIGHUP: the terminal was closed, or the remote session dropped.
+INSTANTIATE_TEST_SUITE_P(Headless, TerminationSignalTest,
+                         ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST_F(Headless, AReaderOfItsOutputThatGoesAwayCostsNothing) {
+    // digirec ... | head -1: both pipes close after the first line, while the run goes on.
+    const QString pipeline =
+        QStringLiteral(R"("$@" 2>&1 | head -1 >/dev/null; exit "${PIPESTATUS[0]}")");
+    process.setProgram(QStringLiteral("bash"));
+    process.setArguments({"-c", pipeline, "bash", QStringLiteral(DIGIREC_EXE), "--headless",
+                          "--simulate", "end=8000000,fifo=16000000", capture});
+    process.start();
+    ASSERT_TRUE(process.waitForStarted());
+    EXPECT_EQ(Finish(), 0);
+    EXPECT_GT(FramesInFile(), 0u);
 }
+
+struct OpenFailureCase {
+    const char* name;
+    const char* path;  //!< Relative to the test's folder
+    const char* reason;
+    bool heldByAnotherRun;
+};
+
+void PrintTo(const OpenFailureCase& c, std::ostream* out) { *out << c.name; }
+
+class OpenFailureTest : public Headless, public ::testing::WithParamInterface<OpenFailureCase> {};
+
+TEST_P(OpenFailureTest, EndsTheProgramWith1BeforeAnyFrameIsRead) {
+    const OpenFailureCase& c = GetParam();
+    const QString path = folder.filePath(c.path);
+    HeadlessRun other;  // a run that holds the file all the while
+    if (c.heldByAnotherRun) {
+        other.Start("end=never,fifo=16000000", path);
+        ASSERT_TRUE(other.WaitForLine("Started."));
+    }
+    Start("unpaced,end=400000000", path);
+    EXPECT_EQ(Finish(), 1);
+    EXPECT_EQ(ReadOut(), QStringList({"Starting...", "Cannot open the capture file \"" + path +
+                                                         "\": " + c.reason +
+                                                         ". The run is not started."}));
+    if (c.heldByAnotherRun) {
+        // The run that holds it goes on untouched, and saves its own capture whole.
+        ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
+        EXPECT_EQ(other.Finish(), 0);
+        other.capture = path;
+        EXPECT_GT(other.FramesInFile(), 0u);
+    } else {
+        EXPECT_FALSE(QFile::exists(path));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headless, OpenFailureTest,
+    ::testing::Values(
+        OpenFailureCase{"FolderMissing", "missing/capture.bin", "No such file or directory", false},
+        OpenFailureCase{"InUse", "capture.bin", "in use by another digirec run", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SilentBoardCase {
+    const char* name;
+    const char* settings;
+    uint32_t lastError;
+    size_t frames;  //!< Frames read before the board fell silent
+};
+
+void PrintTo(const SilentBoardCase& c, std::ostream* out) { *out << c.name; }
+
+class SilentBoardTest : public Headless, public ::testing::WithParamInterface<SilentBoardCase> {};
+
+TEST_P(SilentBoardTest, EndsTheRunWithItsReasonAndStatus3) {
+    const SilentBoardCase& c = GetParam();
+    Start(c.settings, capture);
+    EXPECT_EQ(Finish(), 3) << "saved, but frames were lost";
+    const QStringList lines = ReadOut();
+    const QString reason =
+        QString("No frame could be read for 1 s (last error #%1); stopping...").arg(c.lastError);
+    EXPECT_EQ(lines.count(reason), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.mid(lines.indexOf("Stopping...")), kStopLines);
+    EXPECT_EQ(FramesInFile(), c.frames);
+    // Up to hundreds of thousands of failed reads, told in a few lines.
+    const QStringList err = Err().split('\n');
+    EXPECT_LE(err.filter(QRegularExpression("^Error #")).size(), 30);
+    EXPECT_FALSE(err.filter(QRegularExpression("^\\(\\d+ more frame errors\\)$")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headless, SilentBoardTest,
+    ::testing::Values(SilentBoardCase{"Unplugged", "unpaced,end=4000000,vanish-after=50", 1167, 50},
+                      SilentBoardCase{"EveryReadFails", "fail-every=1", 31, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Headless, NoBoardExitsWith2) {
     Start("boards=0", capture);

@@ -97,15 +97,16 @@ struct CloseCase {
     bool abandoned;
     bool stillRunning;
     bool fileWritten;
+    bool fileExists;  //!< A run holds its file from the start; an abandoned run removes it
 };
 
 void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
 
 const CloseCase kCloseCases[] = {
-    {"Yes", QMessageBox::Yes, true, false, false, true},
-    {"No", QMessageBox::No, true, true, false, false},
-    {"Cancel", QMessageBox::Cancel, false, false, true, false},
-    {"BoxClosedOtherwise", QMessageBox::NoButton, false, false, true, false},
+    {"Yes", QMessageBox::Yes, true, false, false, true, true},
+    {"No", QMessageBox::No, true, true, false, false, false},
+    {"Cancel", QMessageBox::Cancel, false, false, true, false, true},
+    {"BoxClosedOtherwise", QMessageBox::NoButton, false, false, true, false, true},
 };
 
 class CloseDuringRunTest : public ::testing::TestWithParam<CloseCase> {};
@@ -128,7 +129,7 @@ TEST_P(CloseDuringRunTest, AsksWhetherToStopFirst) {
     EXPECT_EQ(box.defaultButton, QMessageBox::Yes);
     EXPECT_EQ(h.form.RunAbandoned(), c.abandoned);
     EXPECT_EQ(h.form.RunInProgress(), c.stillRunning);
-    EXPECT_EQ(std::filesystem::exists(h.captureFile), c.fileWritten);
+    EXPECT_EQ(std::filesystem::exists(h.captureFile), c.fileExists);
     EXPECT_EQ(h.device.outputBit8.load(), c.fileWritten);
     if (c.abandoned) {
         // Left as it was: the stream stays open, and nothing more reaches the board.

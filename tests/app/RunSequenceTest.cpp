@@ -15,6 +15,7 @@
 
 #include "FormHarness.h"
 #include "RunLog.h"
+#include "capture/CaptureRun.h"
 #include "capture/FrameBuffer.h"
 #include "capture/Messages.h"
 #include "support/Pipeline.h"
@@ -224,15 +225,15 @@ TEST_F(RunSequence, OutOfMemoryEndsTheRunWithItsReason) {
 
 struct SaveFailureCase {
     const char* name;
-    const char* path;  //!< Relative to the test's folder; empty: none given
-    const char* line;  //!< What the log says, %1 standing for the full path
+    const char* path;    //!< Relative to the test's folder; empty: none given
+    const char* reason;  //!< Why the file cannot be opened; unused without a path
 };
 
 void PrintTo(const SaveFailureCase& c, std::ostream* out) { *out << c.name; }
 
 class SaveFailureTest : public ::testing::TestWithParam<SaveFailureCase> {};
 
-TEST_P(SaveFailureTest, IsLoggedWithTheReasonAndBit8StaysLow) {
+TEST_P(SaveFailureTest, IsLoggedAtTheStartAndTheStopAndBit8StaysLow) {
     QTemporaryDir folder;
     const std::string path =
         *GetParam().path == '\0' ? std::string() : folder.filePath(GetParam().path).toStdString();
@@ -243,31 +244,91 @@ TEST_P(SaveFailureTest, IsLoggedWithTheReasonAndBit8StaysLow) {
     form.FormCreate();
     ASSERT_TRUE(DispatchUntil([&] { return !form.RunInProgress(); }));
 
-    QString line = QString::fromUtf8(GetParam().line);
-    if (!path.empty()) line = line.arg(QString::fromStdString(path));
     QStringList lines;
     for (int row = 0; row < form.findChild<QListWidget*>("StatusList")->count(); ++row) {
         lines << form.findChild<QListWidget*>("StatusList")->item(row)->text();
     }
+    QString stopLine =
+        "No capture file was given on the command line; the capture was not saved.";
+    if (!path.empty()) {
+        // Found out before anything is captured; the run goes on, as without a path.
+        const QString cannot = QString("Cannot open the capture file \"%1\": %2.")
+                                   .arg(QString::fromStdString(path), GetParam().reason);
+        EXPECT_EQ(lines.mid(0, 3), QStringList({"Starting...",
+                                                cannot + " This run's capture will not be saved.",
+                                                "Setting Clocks"}));
+        stopLine = cannot + " The capture was not saved.";
+    }
     EXPECT_EQ(lines.mid(lines.indexOf("Stopping...")),
-              StopLinesWith(line, "Preflushed read thread."));
+              StopLinesWith(stopLine, "Preflushed read thread."));
     EXPECT_EQ(form.LastRunOutcome(), TMainForm::RunOutcome::NotSaved);
     EXPECT_FALSE(device.outputBit8.load());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     RunSequence, SaveFailureTest,
-    ::testing::Values(
-        SaveFailureCase{"NoPathGiven", "",
-                        "No capture file was given on the command line; the capture was not "
-                        "saved."},
-        SaveFailureCase{"FolderMissing", "missing/capture.bin",
-                        "Cannot create the capture file \"%1\": No such file or directory. The "
-                        "capture was not saved."},
-        SaveFailureCase{"PathIsAFolder", ".",
-                        "Cannot create the capture file \"%1\": Is a directory. The capture was "
-                        "not saved."}),
+    ::testing::Values(SaveFailureCase{"NoPathGiven", "", ""},
+                      SaveFailureCase{"FolderMissing", "missing/capture.bin",
+                                      "No such file or directory"},
+                      SaveFailureCase{"PathIsAFolder", ".", "Is a directory"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunSequence, ARunThatCannotStartWritesNothingAndWaitsForNoThread) {
+    // Fewer buffers than the allocator makes before the first frame: memory is out at once.
+    form.Limits.maxBuffers = 5;
+    const auto began = std::chrono::steady_clock::now();
+    form.FormCreate();
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5))
+        << "no wait for a time-out";
+    DispatchUntil([] { return false; }, 100);  // the allocator's own report comes late
+
+    QStringList expected = StartLines("Clocks = 8000000 Hz").mid(0, 8);
+    expected << "Out of memory for frame buffers after 5 buffers. The run is not started.";
+    EXPECT_EQ(Lines(StatusList()), expected);
+    EXPECT_FALSE(std::filesystem::exists(captureFile)) << "the file this run made is gone";
+    EXPECT_FALSE(device.outputBit8.load());
+    EXPECT_EQ(device.CountOf("DIO_StreamFrame"), 0u);
+    EXPECT_EQ(device.CountOf("DIO_StreamClose"), 1u);
+    EXPECT_EQ(form.LastRunOutcome(), TMainForm::RunOutcome::NotSaved);
+    ExpectIdle();
+}
+
+TEST_F(RunSequence, ACollectorGivenUpOnMayStillWriteAndNoRunStartsBeforeItEnds) {
+    // Output bit 8 is raised once the file is written; here that call hangs, so the collector
+    // shows no progress and the stop goes on without it.
+    std::atomic<bool> release{false};
+    device.onWrite1 = [&] {
+        while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    MakeFramesSlow(device);
+    form.Limits.frameLimit = 100'000;
+    form.Limits.saveStallMs = 100;
+    form.Limits.threadEndMs = 50;
+    form.FormCreate();
+    ASSERT_TRUE(DispatchUntil([&] { return device.Reads() >= 4; }));
+    form.StopButtonClick();
+
+    const QStringList lines = LinesFrom("Stopping...");
+    EXPECT_TRUE(lines.contains("Read thread made no progress for 100 ms; going on without it. "
+                               "The capture file may be incomplete."));
+    EXPECT_TRUE(lines.contains(QString("The read thread is still running and may still write "
+                                       "the capture file \"%1\"; it may be incomplete.")
+                                   .arg(QString::fromStdString(captureFile))));
+    EXPECT_FALSE(lines.filter("was not saved").size()) << lines.join('\n').toStdString();
+    EXPECT_TRUE(form.ThreadsLeftRunning());
+
+    form.StartButtonClick();
+    EXPECT_EQ(Lines(StatusList()).last(),
+              "A thread of an earlier run is still running; no new run can start until it has "
+              "ended.");
+    EXPECT_FALSE(form.RunInProgress());
+
+    release = true;
+    ASSERT_TRUE(DispatchUntil([] { return !CaptureRun::EarlierThreadsRunning(); }));
+    form.StartButtonClick();
+    EXPECT_TRUE(form.RunInProgress()) << "once it has ended, a run starts again";
+    form.StopButtonClick();
+}
 
 TEST_F(RunSequence, AStreamThreadThatDoesNotEndIsReportedAndTheStopGoesOn) {
     // A frame read that hangs far longer than the stop waits for it.
@@ -297,7 +358,7 @@ TEST_F(RunSequence, AStreamThreadThatDoesNotEndIsReportedAndTheStopGoesOn) {
     // Let the stuck read return before the device goes away; the thread then ends by itself.
     release = true;
     ASSERT_TRUE(DispatchUntil([&] { return returned.load(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(DispatchUntil([] { return !CaptureRun::EarlierThreadsRunning(); }));
 }
 
 }  // namespace

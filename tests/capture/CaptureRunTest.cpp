@@ -37,7 +37,7 @@ struct CaptureRunTest : ::testing::Test {
         run.CreateWriteThread();
         run.CreateReadThread();
         run.CreateStreamThread();
-        ASSERT_TRUE(run.WaitForBuffers(kLimitMs));
+        ASSERT_EQ(run.WaitForBuffers(kLimitMs), CaptureRun::Stock::Ready);
         run.ResumeStreamThread();
     }
     //! Waits until the collector holds every frame read so far.

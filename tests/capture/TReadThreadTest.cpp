@@ -33,12 +33,14 @@ struct Collector : ::testing::Test {
     RecordingTarget window;
     FramePool pool{16};
     std::string path = TempPath("capture.bin");
+    CaptureFile file;
     std::unique_ptr<TReadThread> reader;
     size_t handed = 0;
 
     void Make(bool save = true) {
         handed = 0;
-        reader = std::make_unique<TReadThread>(pool, device, 0, path, window.port, 4);
+        file.Open(path);
+        reader = std::make_unique<TReadThread>(pool, device, 0, file, window.port, 4);
         reader->SaveToFile = save;
         reader->Resume();
     }
@@ -135,7 +137,8 @@ TEST_F(Collector, ACaptureThatCannotBeSavedIsReportedAndLeavesBit8Low) {
         window.port->Detach();
         RecordingTarget fresh;
         path = c.path;
-        reader = std::make_unique<TReadThread>(pool, device, 0, path, fresh.port, 4);
+        file.Open(path);
+        reader = std::make_unique<TReadThread>(pool, device, 0, file, fresh.port, 4);
         handed = 0;
         reader->SaveToFile = true;
         reader->Resume();

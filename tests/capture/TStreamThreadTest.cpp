@@ -76,12 +76,16 @@ TEST(Acquisition, ClearsTheFifoOnceBeforeTheFirstReadEvenWhenThatReadFails) {
 TEST(Acquisition, SampleCountFollowsTheByteCountAndRefusesMoreThanABufferHolds) {
     struct Case {
         uint32_t bytes;
-        std::vector<Message> expected;
+        std::vector<Message> expected;  //!< Frame reports, ticks as 0
+        uint32_t samplesInFile;
     };
     const Case cases[] = {
-        {2 * 8192 - 1, {{UM_FRAMEDONE, 8191, 0}}},  // an odd count drops its last byte
-        {200, {{UM_FRAMEDONE, 100, 0}}},
-        {2 * 8192 + 2, {{UM_FRAMEERROR, 0, kFrameErrorOversized}}},
+        // An odd count keeps the whole samples, and the lost half sample shows as an error.
+        {2 * 8192 - 1,
+         {{UM_FRAMEDONE, 8191, 0}, {UM_FRAMEERROR, 0, kFrameErrorOddByteCount}},
+         8191},
+        {200, {{UM_FRAMEDONE, 100, 0}}, 100},
+        {2 * 8192 + 2, {{UM_FRAMEERROR, 0, kFrameErrorOversized}}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -93,12 +97,57 @@ TEST(Acquisition, SampleCountFollowsTheByteCountAndRefusesMoreThanABufferHolds) 
         const std::string path = TempPath("capture.bin");
         Pipeline pipeline(device, path, {.frameLimit = 1});
         RunToFrameLimit(pipeline);
-        auto reports = pipeline.window.Of(c.expected[0].id);
-        for (Message& m : reports)
+        std::vector<Message> reports;
+        for (Message m : pipeline.window.All()) {
             if (m.id == UM_FRAMEDONE) m.lParam = 0;  // ticks vary
+            if (m.id == UM_FRAMEDONE || m.id == UM_FRAMEERROR) reports.push_back(m);
+        }
         EXPECT_EQ(reports, c.expected);
-        const bool good = c.expected[0].id == UM_FRAMEDONE;
-        EXPECT_EQ(ReadSamples(path).size(), good ? c.expected[0].wParam : 0u);
+        EXPECT_EQ(ReadSamples(path).size(), c.samplesInFile);
+    }
+}
+
+TEST(Acquisition, StopsByItselfOnceNoFrameCouldBeReadForASecondAndSixteenReadsInARow) {
+    struct Case {
+        const char* name;
+        uint32_t frameLimit;
+        uint32_t failEvery;  //!< Read n fails when n % failEvery == failEvery - 1; 1: all
+        int readMs;          //!< How long each read takes
+        bool silent;         //!< Expected: stopped for silence rather than at the frame limit
+    };
+    const Case cases[] = {
+        // A board that is gone: every read fails at once.
+        {"EveryReadFails", FrameLimit, 1, 1, true},
+        // At the frame limit the silence is still the reason given, however short it was.
+        {"EveryReadFailsUpToTheFrameLimit", 40, 1, 0, true},
+        // Errors among frames that do arrive never stop the run.
+        {"FramesStillArriveBetweenErrors", 400, 2, 3, false},
+        // Over a second of failures, but fewer than sixteen reads: a slow board, not a gone one.
+        {"FewerThanSixteenSlowFailures", 14, 1, 80, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDevice device;
+        auto good = device.frame;
+        device.frame = [&](uint32_t read, uint32_t points, uint16_t* buffer, uint32_t* bytes) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.readMs));
+            if (read % c.failEvery == c.failEvery - 1) return 1167u;
+            return good(read, points, buffer, bytes);
+        };
+        Pipeline pipeline(device, TempPath("capture.bin"), {.frameLimit = c.frameLimit});
+        ASSERT_TRUE(pipeline.Start());
+        ASSERT_TRUE(pipeline.stream->WaitForEnd(60'000)) << "it stops by itself";
+        pipeline.Stop();
+        const auto silence = pipeline.window.Of(UM_BOARDSILENT);
+        EXPECT_EQ(silence.size(), c.silent ? 1u : 0u);
+        EXPECT_EQ(pipeline.window.Of(UM_FRAMELIMIT).size(), c.silent ? 0u : 1u);
+        if (!silence.empty()) {
+            EXPECT_EQ(silence[0].lParam, 1167u) << "the last read's error";
+            EXPECT_GE(device.Reads(), TStreamThread::SilentReads);
+            if (c.frameLimit == FrameLimit) {
+                EXPECT_GE(silence[0].wParam, TStreamThread::SilenceMs);
+            }
+        }
     }
 }
 

@@ -99,7 +99,7 @@ void StartRun(CaptureRun& run) {
     run.CreateWriteThread();
     run.CreateReadThread();
     run.CreateStreamThread();
-    EXPECT_TRUE(run.WaitForBuffers(kWaitMs));
+    EXPECT_EQ(run.WaitForBuffers(kWaitMs), CaptureRun::Stock::Ready);
     run.ResumeStreamThread();
 }
 

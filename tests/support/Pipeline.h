@@ -17,6 +17,7 @@
 #include "capture/TReadThread.h"
 #include "capture/TStreamThread.h"
 #include "capture/TWriteThread.h"
+#include "capture/CaptureFile.h"
 #include "support/RecordingTarget.h"
 
 //! The three worker threads of one run, started and stopped in the program's order, with a
@@ -32,11 +33,12 @@ struct Pipeline {
     Pipeline(DeviceLibrary& device, std::string path, Options options)
         : pool(FramePoints, options.maxBuffers),
           writer(std::make_unique<TWriteThread>(pool, window.port)),
-          reader(std::make_unique<TReadThread>(pool, device, 0, std::move(path), window.port,
+          reader(std::make_unique<TReadThread>(pool, device, 0, file, window.port,
                                                options.collectCapacity)),
           stream(std::make_unique<TStreamThread>(device, 0, *writer, *reader, pool, window.port,
                                                  options.frameLimit)) {
         reader->SaveToFile = options.saveToFile;
+        file.Open(path);  // a failure is the save's to report
     }
     Pipeline(DeviceLibrary& device, std::string path) : Pipeline(device, std::move(path), {}) {}
 
@@ -87,6 +89,7 @@ struct Pipeline {
 
     RecordingTarget window;
     FramePool pool;
+    CaptureFile file;
     std::unique_ptr<TWriteThread> writer;
     std::unique_ptr<TReadThread> reader;
     std::unique_ptr<TStreamThread> stream;

@@ -30,6 +30,8 @@ public:
     std::map<uint32_t, Board> boards;
     double readHz = 8'000'000.0;
     FrameScript frame;
+    //! Runs inside each DIO_Write1, before it answers.
+    std::function<void()> onWrite1;
     std::atomic<uint8_t> inputBit0{0};
 
     ScriptedDevice() {
@@ -79,6 +81,7 @@ public:
     }
     uint32_t DIO_Write1(uint32_t, uint32_t bit, uint32_t value) override {
         Record("DIO_Write1");
+        if (onWrite1) onWrite1();
         if (bit == 8) outputBit8 = value != 0;
         return 0;
     }
