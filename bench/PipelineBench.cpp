@@ -34,7 +34,7 @@ double SecondsBetween(Clock::time_point from, Clock::time_point to) {
 //! the collector did not get there in time.
 std::optional<Clock::time_point> AwaitCollected(CaptureRun& run, uint32_t frames) {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kLimitMs);
-    while (run.ReadThread()->Collected() < frames) {
+    while (run.FramesCollected() < frames) {
         if (Clock::now() > deadline) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
@@ -43,15 +43,17 @@ std::optional<Clock::time_point> AwaitCollected(CaptureRun& run, uint32_t frames
 
 //! The program's stop order: the collector (which writes the file), the acquisition thread,
 //! the allocator, the collector for good.
-bool StopRun(CaptureRun& run) {
-    run.TerminateReadThread();
-    run.StrobeReadThread();
-    if (!run.ReadThreadEnded(kLimitMs)) return false;
-    run.TerminateStreamThread();
-    if (!run.WaitForStreamThread(kLimitMs)) return false;
-    run.FreeStreamThread();
-    return run.StopWriteThread(kLimitMs) && run.StopReadThread(kLimitMs);
-}
+//! Hears a run's steps without a word, and notes whether anything went wrong.
+struct QuietObserver : RunObserver {
+    bool trouble = false;
+    void OnStep(Step) override {}
+    void OnInputClock(double) override {}
+    void WhileWaiting() override {}
+    void OnLeftRunning(Worker, uint32_t) override { trouble = true; }
+    void OnCollectorStalled(uint32_t) override { trouble = true; }
+    void OnWorkerFailed(Worker, const std::string&) override { trouble = true; }
+    void OnDeviceCallFailed(const std::string&, uint32_t) override { trouble = true; }
+};
 
 struct PairedFigures {
     std::vector<double> rate, boundRate, rateRatio, largeRate;
@@ -139,32 +141,30 @@ void MeasurePipeline(const BenchOptions& options, Report& report) {
 
 int PipelineChild(const std::string& settings, uint32_t frames) {
     SimulatedBoard board(SimulatedBoardSettings::Parse(settings));
-    board.DIO_StreamOpen(0, 1);
     CountingTarget window(frames);
     const auto port = platform::MessagePort::Create(&window);
     bool stopped = false;
     std::optional<Clock::time_point> collectedAt;
     {
-        CaptureRun run(board, 0, "/dev/null", port, frames);
-        run.CreateWriteThread();
-        run.CreateReadThread();
-        run.CreateStreamThread();
-        if (run.WaitForBuffers(kLimitMs) != CaptureRun::Stock::Ready) {
-            std::fprintf(stderr, "the allocator did not stock up\n");
+        RunLimits limits;
+        limits.buffersMs = limits.threadEndMs = limits.saveStallMs = kLimitMs;
+        limits.frameLimit = frames;
+        CaptureRun run(board, 0, "/dev/null", port, limits);
+        QuietObserver observer;
+        if (run.Start(observer) != CaptureRun::StartResult::Started) {
+            std::fprintf(stderr, "the run did not start\n");
             return 1;
         }
-        run.ResumeStreamThread();
         if (window.WaitForFrameLimit(std::chrono::seconds(kLimitMs / 1000)))
             collectedAt = AwaitCollected(run, frames);
-        stopped = StopRun(run);
+        run.Stop(observer);
+        stopped = !observer.trouble;
         if (stopped && run.SaveResult() != TReadThread::SaveResult::Saved) {
             std::fprintf(stderr, "the capture was not saved\n");
             return 1;
         }
-        if (!stopped) run.Abandon(kLimitMs);
     }
     port->Detach();
-    board.DIO_StreamClose(0);
     if (!collectedAt || !stopped) {
         std::fprintf(stderr, "the run did not complete (frames done %llu)\n",
                      static_cast<unsigned long long>(window.Count(UM_FRAMEDONE)));

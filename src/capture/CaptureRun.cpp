@@ -1,17 +1,25 @@
 #include "capture/CaptureRun.h"
 
+#include <exception>
+#include <new>
+#include <system_error>
 #include <vector>
 
+#include "platform/PerformanceCounter.h"
+#include "platform/Scheduling.h"
+
+using Step = RunObserver::Step;
+using Worker = RunObserver::Worker;
+
 CaptureRun::CaptureRun(DeviceLibrary& device, int32_t deviceIndex, std::string captureFileName,
-                       std::shared_ptr<platform::MessagePort> window, uint32_t frameLimit,
-                       size_t maxBuffers)
+                       std::shared_ptr<platform::MessagePort> window, const RunLimits& limits)
     : device_(device),
       deviceIndex_(deviceIndex),
       captureFileName_(std::move(captureFileName)),
       window_(std::move(window)),
-      frameLimit_(frameLimit),
+      limits_(limits),
       file_(std::make_unique<CaptureFile>()),
-      pool_(std::make_unique<FramePool>(FramePoints, maxBuffers)) {}
+      pool_(std::make_unique<FramePool>(FramePoints, limits.maxBuffers)) {}
 
 CaptureRun::~CaptureRun() {
     if (stranded_) Strand();
@@ -22,82 +30,222 @@ uint32_t CaptureRun::OpenCaptureFile() {
     return file_->Open(captureFileName_);
 }
 
-void CaptureRun::CreateWriteThread() {
-    writeThread_ = std::make_unique<TWriteThread>(*pool_, window_);
-    writeThread_->Resume();
-}
-
-void CaptureRun::CreateReadThread() {
+CaptureRun::StartResult CaptureRun::Start(RunObserver& observer) {
     if (!fileOpenTried_) OpenCaptureFile();
-    readThread_ = std::make_unique<TReadThread>(*pool_, device_, deviceIndex_, *file_, window_);
-    readThread_->SaveToFile = true;
-    readThread_->Resume();
+    platform::RaiseProcessPriority();
+    ConfigureBoard(observer);
+    const StartResult result = StartThreads(observer);
+    if (result != StartResult::Started) {
+        // Nothing was captured, so nothing is written; the board's stream is closed again.
+        Abandon();
+        if (streamOpen_) Checked(observer, "DIO_StreamClose", device_.DIO_StreamClose(
+                                                                 static_cast<uint32_t>(deviceIndex_)));
+    }
+    return result;
 }
 
-void CaptureRun::CreateStreamThread() {
-    streamThread_ = std::make_unique<TStreamThread>(device_, deviceIndex_, *writeThread_,
-                                                    *readThread_, *pool_, window_, frameLimit_);
+void CaptureRun::ConfigureBoard(RunObserver& observer) {
+    const auto index = static_cast<uint32_t>(deviceIndex_);
+    observer.OnStep(Step::SettingClocks);
+    observer.OnInputClock(SetClocksToZero(observer));
+    observer.OnStep(Step::OpeningStream);
+    Checked(observer, "DIO_StreamOpen", device_.DIO_StreamOpen(index, kTrueFlag));
+    streamOpen_ = true;
+    // Bit 0 (the end of the transmission) an input, bit 8 (the capture is saved) an output.
+    uint8_t outMask = 0x0A;
+    uint8_t data[4] = {0, 0, 0, 0};
+    uint8_t tristateMask = 0;
+    Checked(observer, "DIO_ConfigureEx",
+            device_.DIO_ConfigureEx(index, &outMask, data, &tristateMask));
 }
 
-CaptureRun::Stock CaptureRun::WaitForBuffers(uint32_t limitMs) {
-    if (writeThread_->WaitUntilStocked(limitMs)) return Stock::Ready;
-    return writeThread_->OutOfMemory() ? Stock::OutOfMemory : Stock::TimedOut;
+double CaptureRun::SetClocksToZero(RunObserver& observer) {
+    // The program asks for no rate of its own; the board says which input clock it uses.
+    double readHz = 0.0;
+    double writeHz = 0.0;
+    Checked(observer, "DIO_StreamSetClocks",
+            device_.DIO_StreamSetClocks(static_cast<uint32_t>(deviceIndex_), &readHz, &writeHz));
+    return readHz;
 }
 
-void CaptureRun::ResumeStreamThread() { streamThread_->Resume(); }
+CaptureRun::StartResult CaptureRun::StartThreads(RunObserver& observer) {
+    try {
+        observer.OnStep(Step::CreatingWriteThread);
+        writeThread_ = std::make_unique<TWriteThread>(*pool_, window_);
+        writeThread_->Resume();
+        observer.OnStep(Step::CreatingReadThread);
+        readThread_ = std::make_unique<TReadThread>(*pool_, device_, deviceIndex_, *file_, window_);
+        readThread_->SaveToFile = true;
+        readThread_->Resume();
+        observer.OnStep(Step::CreatingStreamThread);
+        streamThread_ = std::make_unique<TStreamThread>(device_, deviceIndex_, *writeThread_,
+                                                        *readThread_, *pool_, window_,
+                                                        limits_.frameLimit);
+    } catch (const std::system_error& error) {
+        startFailure_ = error.code().message();
+        return StartResult::ThreadRefused;
+    } catch (const std::bad_alloc&) {
+        return StartResult::OutOfMemory;
+    }
+    observer.OnStep(Step::WaitingForBuffers);
+    if (!writeThread_->WaitUntilStocked(limits_.buffersMs)) {
+        return writeThread_->OutOfMemory() ? StartResult::OutOfMemory
+                                           : StartResult::BuffersTimedOut;
+    }
+    observer.OnStep(Step::BuffersReady);
+    observer.OnStep(Step::ResumingStreamThread);
+    try {
+        streamThread_->Resume();
+    } catch (const std::system_error& error) {
+        startFailure_ = error.code().message();
+        return StartResult::ThreadRefused;
+    }
+    observer.OnStep(Step::StreamThreadResumed);
+    return StartResult::Started;
+}
 
-void CaptureRun::TerminateReadThread() { readThread_->Terminate(); }
+void CaptureRun::Stop(RunObserver& observer) {
+    observer.OnStep(Step::PreflushingReadThread);
+    observer.OnStep(Step::TerminatingReadThread);
+    readThread_->Terminate();
+    observer.OnStep(Step::StrobingReadThread);
+    readThread_->Strobe(StrobeCount);
+    observer.OnStep(Step::WaitingForReadThread);
+    FlushReadThread(observer);
+    observer.OnStep(Step::ReadThreadFlushed);
+    StopStreamThread(observer);
+    CloseStream(observer);
+    StopWriteThread(observer);
+    StopReadThread(observer);
+}
 
-void CaptureRun::StrobeReadThread() { readThread_->Strobe(42); }
+void CaptureRun::FlushReadThread(RunObserver& observer) {
+    // The collector writes the file now. Only one that writes nothing for a long time is
+    // given up on, so that a long file on a slow disk is never cut short.
+    const int64_t stallTicks =
+        platform::QueryPerformanceFrequency() * limits_.saveStallMs / 1000;
+    size_t written = readThread_->Written();
+    int64_t lastProgress = platform::QueryPerformanceCounter();
+    while (!readThread_->WaitForEnd(1)) {
+        observer.WhileWaiting();
+        const int64_t now = platform::QueryPerformanceCounter();
+        if (readThread_->Written() != written) {
+            written = readThread_->Written();
+            lastProgress = now;
+        } else if (now - lastProgress > stallTicks) {
+            observer.OnCollectorStalled(limits_.saveStallMs);
+            return;
+        }
+    }
+    // What the collector posted just before it ended (the last progress, a failed save)
+    // belongs to this step.
+    observer.WhileWaiting();
+}
 
-bool CaptureRun::ReadThreadEnded(uint32_t waitMs) { return readThread_->WaitForEnd(waitMs); }
+void CaptureRun::StopStreamThread(RunObserver& observer) {
+    observer.OnStep(Step::StoppingStreamThread);
+    observer.OnStep(Step::TerminatingStreamThread);
+    streamThread_->Terminate();
+    observer.OnStep(Step::WaitingForStreamThread);
+    if (WaitForEnd(*streamThread_, limits_.threadEndMs)) {
+        ReportEnd(observer, Worker::Stream, *streamThread_);
+    } else {
+        observer.OnLeftRunning(Worker::Stream, limits_.threadEndMs);
+    }
+    observer.OnStep(Step::FreeingStreamThread);
+    if (!stranded_) streamThread_.reset();
+}
+
+void CaptureRun::CloseStream(RunObserver& observer) {
+    observer.OnStep(Step::StoppingClocks);
+    SetClocksToZero(observer);
+    observer.OnStep(Step::ClosingStream);
+    Checked(observer, "DIO_StreamClose",
+            device_.DIO_StreamClose(static_cast<uint32_t>(deviceIndex_)));
+    streamOpen_ = false;
+}
+
+void CaptureRun::StopWriteThread(RunObserver& observer) {
+    observer.OnStep(Step::StoppingWriteThread);
+    writeThread_->Terminate();
+    writeThread_->FreeSlots.Release();
+    if (!WaitForEnd(*writeThread_, limits_.threadEndMs)) {
+        observer.OnLeftRunning(Worker::Write, limits_.threadEndMs);
+        return;
+    }
+    ReportEnd(observer, Worker::Write, *writeThread_);
+    if (!stranded_) writeThread_.reset();
+}
+
+void CaptureRun::StopReadThread(RunObserver& observer) {
+    observer.OnStep(Step::StoppingReadThread);
+    TerminateReadThread();
+    if (!WaitForEnd(*readThread_, limits_.threadEndMs)) {
+        observer.OnLeftRunning(Worker::Read, limits_.threadEndMs);
+        return;
+    }
+    ReportEnd(observer, Worker::Read, *readThread_);
+    // Raised once the file was safely written; the board must have heard it.
+    if (readThread_->Result() == TReadThread::SaveResult::Saved) {
+        Checked(observer, "DIO_Write1", readThread_->OutputBitResult());
+    }
+    // The collector is freed with the run, after its result has been read.
+}
+
+void CaptureRun::TerminateReadThread() {
+    readThread_->Terminate();
+    readThread_->Strobe(1);
+}
 
 void CaptureRun::TerminateStreamThread() {
     if (streamThread_) streamThread_->Terminate();
 }
 
-bool CaptureRun::WaitForStreamThread(uint32_t limitMs) {
-    if (streamThread_->WaitForEnd(limitMs)) return true;
+bool CaptureRun::WaitForEnd(platform::Thread& thread, uint32_t limitMs) {
+    if (thread.WaitForEnd(limitMs)) return true;
     stranded_ = true;
     return false;
 }
 
-void CaptureRun::FreeStreamThread() {
-    if (!stranded_) streamThread_.reset();
+void CaptureRun::ReportEnd(RunObserver& observer, Worker worker, const platform::Thread& thread) {
+    const std::exception_ptr failure = thread.Failure();
+    if (!failure) return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        observer.OnWorkerFailed(worker, error.what());
+    } catch (...) {
+        observer.OnWorkerFailed(worker, "an unknown error");
+    }
 }
 
-bool CaptureRun::StopWriteThread(uint32_t limitMs) {
-    writeThread_->Terminate();
-    writeThread_->FreeSlots.Release();
-    if (!writeThread_->WaitForEnd(limitMs)) stranded_ = true;
-    if (stranded_) return !writeThread_->Started() || writeThread_->Ended();
-    writeThread_.reset();
-    return true;
+uint32_t CaptureRun::Checked(RunObserver& observer, const char* function, uint32_t code) {
+    if (code != 0) observer.OnDeviceCallFailed(function, code);
+    return code;
 }
 
-bool CaptureRun::StopReadThread(uint32_t limitMs) {
-    readThread_->Terminate();
-    readThread_->Strobe(1);
-    if (!readThread_->WaitForEnd(limitMs)) stranded_ = true;
-    if (stranded_) return readThread_->Ended();
-    return true;  // freed with the run, after its result has been read
-}
-
-void CaptureRun::Abandon(uint32_t limitMs) {
+void CaptureRun::Abandon() {
+    const uint32_t limitMs = limits_.threadEndMs;
     if (readThread_) {
         readThread_->SaveToFile = false;
-        TerminateReadThread();
-        StrobeReadThread();
-        if (!readThread_->WaitForEnd(limitMs)) stranded_ = true;
+        readThread_->Terminate();
+        readThread_->Strobe(StrobeCount);
+        WaitForEnd(*readThread_, limitMs);
     }
     if (streamThread_) {
         // Never resumed, it has nothing to wait for.
-        TerminateStreamThread();
-        if (!streamThread_->Started()) streamThread_.reset();
-        else if (WaitForStreamThread(limitMs)) FreeStreamThread();
+        streamThread_->Terminate();
+        if (WaitForEnd(*streamThread_, limitMs) && !stranded_) streamThread_.reset();
     }
-    if (writeThread_) StopWriteThread(limitMs);
-    if (readThread_) StopReadThread(limitMs);
+    if (writeThread_) {
+        writeThread_->Terminate();
+        writeThread_->FreeSlots.Release();
+        if (WaitForEnd(*writeThread_, limitMs) && !stranded_) writeThread_.reset();
+    }
+    if (readThread_) {
+        TerminateReadThread();
+        WaitForEnd(*readThread_, limitMs);
+    }
     // Nothing is written for this run: a file that it made goes again.
     if (!stranded_) file_->Close();
 }
@@ -139,10 +287,10 @@ std::vector<Leftovers>& Kept() {
 }  // namespace
 
 bool CaptureRun::EarlierThreadsRunning() {
-    for (const Leftovers& leftovers : Kept()) {
-        if (leftovers.Running()) return true;
-    }
-    return false;
+    // Leftovers whose threads have all ended are of no use to anyone any more: freed here.
+    std::vector<Leftovers>& kept = Kept();
+    std::erase_if(kept, [](const Leftovers& leftovers) { return !leftovers.Running(); });
+    return !kept.empty();
 }
 
 void CaptureRun::Strand() {

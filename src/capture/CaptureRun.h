@@ -6,79 +6,97 @@
 
 #include "capture/CaptureFile.h"
 #include "capture/FramePool.h"
+#include "capture/RunLimits.h"
+#include "capture/RunObserver.h"
 #include "capture/TReadThread.h"
 #include "capture/TStreamThread.h"
 #include "capture/TWriteThread.h"
 #include "device/DeviceLibrary.h"
 #include "platform/MessagePort.h"
 
-//! One capture run's worker threads and frame buffers: what the start sequence creates and
-//! the stop sequence frees. The window drives it step by step (logging each step itself);
-//! this class keeps the steps' order-sensitive details and their waits in one place.
+//! One capture run: its board set-up, its three worker threads and frame buffers, and its
+//! capture file, from the start to the stop, always in the same order. The caller hears every
+//! step through a RunObserver; the threads and the steps themselves are this class's alone.
 //!
-//! Waits carry limits: a thread that does not end in time is reported by the caller and left
-//! behind, together with everything it may still touch (see Strand()).
+//! Waits carry limits (RunLimits): a thread that does not end in time is reported and left
+//! behind, together with everything it may still touch, so that a thread that hangs (a device
+//! call that never returns, a disk that stalls) can never hang the caller.
 class CaptureRun {
 public:
-    //! maxBuffers: at most this many frame buffers for the run (FramePool's budget).
+    //! Why a start did not complete.
+    enum class StartResult { Started, ThreadRefused, OutOfMemory, BuffersTimedOut };
+
     CaptureRun(DeviceLibrary& device, int32_t deviceIndex, std::string captureFileName,
-               std::shared_ptr<platform::MessagePort> window, uint32_t frameLimit = FrameLimit,
-               size_t maxBuffers = SIZE_MAX);
+               std::shared_ptr<platform::MessagePort> window, const RunLimits& limits = {});
     ~CaptureRun();
     CaptureRun(const CaptureRun&) = delete;
     CaptureRun& operator=(const CaptureRun&) = delete;
 
     //! Opens and locks the capture file for the run; 0 or the error (CaptureFile's codes).
-    //! When this is not called first, CreateReadThread() opens it.
+    //! When this is not called first, Start() opens it.
     uint32_t OpenCaptureFile();
 
-    // Start, in this order. Creating a thread throws std::system_error when the system
-    // refuses it, std::bad_alloc when memory is out.
-    void CreateWriteThread();
-    void CreateReadThread();
-    void CreateStreamThread();
-    enum class Stock { Ready, OutOfMemory, TimedOut };
-    //! Polls until the allocator has taken its initial counts; says why not when it ran out
-    //! of memory first or limitMs passed.
-    Stock WaitForBuffers(uint32_t limitMs);
-    //! Frame buffers made so far in this run.
-    size_t BuffersMade() const { return pool_->Made(); }
-    void ResumeStreamThread();
+    //! Configures the board (a 0 Hz clock both ways, the stream opened, bit 0 an input and
+    //! bit 8 an output), starts the allocator and the collector, waits for the first buffers
+    //! and starts the acquisition thread. A start that cannot complete undoes itself (threads
+    //! ended, the stream closed, nothing written) and says why; StartFailure() has the
+    //! system's reason for a refused thread.
+    StartResult Start(RunObserver& observer);
+    const std::string& StartFailure() const { return startFailure_; }
 
-    // Stop, in this order.
-    //! Tells the collector to stop collecting and wakes it (42 times, whatever is queued).
-    void TerminateReadThread();
-    void StrobeReadThread();
-    //! True once the collector has ended (it writes the file first); waits up to waitMs.
-    bool ReadThreadEnded(uint32_t waitMs);
-    //! Sets the acquisition thread's terminate flag; also the completion poll's way to let it
-    //! finish its frame early.
+    //! The stop: the collector first (it writes the file while observer.WhileWaiting() keeps
+    //! the caller going), then the acquisition thread, the board's clocks and stream, the
+    //! allocator, and the collector for good.
+    void Stop(RunObserver& observer);
+
+    //! Lets the acquisition thread end after the frame it is reading (the board has sent
+    //! everything); the stop follows.
     void TerminateStreamThread();
-    bool WaitForStreamThread(uint32_t limitMs);
-    void FreeStreamThread();
-    bool StopWriteThread(uint32_t limitMs);
-    bool StopReadThread(uint32_t limitMs);
 
-    //! The No answer at the close question: no file is written for this run. Stops and frees
-    //! every thread (each within limitMs, else left behind).
-    void Abandon(uint32_t limitMs);
+    //! No file is written for this run (the No answer at the close question): stops and frees
+    //! every thread (each within its limit, else left behind) and removes a file it made.
+    void Abandon();
 
     TReadThread::SaveResult SaveResult() const;
     //! Frames the acquisition thread has attempted so far (read or failed).
     uint32_t FramesAttempted() const;
-    //! True while a thread of some earlier run that was left behind is still running: a new
-    //! run must not start then, since that thread may still use the board or write a file.
-    static bool EarlierThreadsRunning();
+    //! Frames the collector holds so far (for tests that let it catch up before a stop).
+    size_t FramesCollected() const { return readThread_ ? readThread_->Collected() : 0; }
+    //! Frame buffers made so far in this run.
+    size_t BuffersMade() const { return pool_->Made(); }
     //! Frame buffers made in this run and not yet released.
     size_t LiveBuffers() const { return pool_ ? pool_->Live() : 0; }
     //! True when some thread did not end and was left behind (with what it uses).
     bool Stranded() const { return stranded_; }
 
-    TWriteThread* WriteThread() const { return writeThread_.get(); }
-    TReadThread* ReadThread() const { return readThread_.get(); }
-    TStreamThread* StreamThread() const { return streamThread_.get(); }
+    //! True while a thread of some earlier run that was left behind is still running: a new
+    //! run must not start then, since that thread may still use the board or write a file.
+    static bool EarlierThreadsRunning();
+
+    //! How many times the stop releases the collector's semaphore: enough to wake it whatever
+    //! it waits for.
+    static constexpr uint32_t StrobeCount = 42;
 
 private:
+    void ConfigureBoard(RunObserver& observer);
+    double SetClocksToZero(RunObserver& observer);
+    StartResult StartThreads(RunObserver& observer);
+    //! Lets the collector write the file while the observer keeps going; gives up on one that
+    //! writes nothing for the stall limit.
+    void FlushReadThread(RunObserver& observer);
+    void StopStreamThread(RunObserver& observer);
+    void CloseStream(RunObserver& observer);
+    void StopWriteThread(RunObserver& observer);
+    void StopReadThread(RunObserver& observer);
+    //! Tells the collector to stop collecting and wakes it.
+    void TerminateReadThread();
+    //! Waits up to limitMs for a worker's end; false (and the run stranded) when it did not.
+    bool WaitForEnd(platform::Thread& thread, uint32_t limitMs);
+    //! What the observer hears about a worker that has ended.
+    void ReportEnd(RunObserver& observer, RunObserver::Worker worker,
+                   const platform::Thread& thread);
+    //! Reports a device call's failure; returns code.
+    uint32_t Checked(RunObserver& observer, const char* function, uint32_t code);
     //! Keeps a thread that would not end, and everything it may reach, alive until the
     //! process ends: freeing any of it could pull memory from under the thread.
     void Strand();
@@ -87,7 +105,9 @@ private:
     const int32_t deviceIndex_;
     const std::string captureFileName_;
     std::shared_ptr<platform::MessagePort> window_;
-    const uint32_t frameLimit_;
+    const RunLimits limits_;
+    std::string startFailure_;
+    bool streamOpen_ = false;
 
     // Declared so that destruction frees the users before what they use.
     std::unique_ptr<CaptureFile> file_;

@@ -127,7 +127,7 @@ void TReadThread::Save() {
         return;
     }
     // The board learns that the capture is safely on disk.
-    device_.DIO_Write1(static_cast<uint32_t>(deviceIndex_), 8, kTrueFlag);
+    outputBitResult_.store(device_.DIO_Write1(static_cast<uint32_t>(deviceIndex_), 8, kTrueFlag));
     result_.store(SaveResult::Saved);
 }
 
@@ -136,6 +136,7 @@ void TReadThread::ReleaseWritten(size_t first, size_t end) {
         pool_.Release(CollectList[k]);
         CollectList[k] = nullptr;
     }
+    written_.store(end, std::memory_order_relaxed);
 }
 
 void TReadThread::ReleaseCollected() {

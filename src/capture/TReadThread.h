@@ -63,6 +63,10 @@ public:
     SaveResult Result() const { return result_.load(); }
     //! Frames collected in this run; valid once the thread has ended.
     size_t Collected() const { return collectCount_.load(); }
+    //! Frames in the capture file so far: the save's progress, as any thread sees it.
+    size_t Written() const { return written_.load(std::memory_order_relaxed); }
+    //! What raising output bit 8 returned (valid once the capture was saved).
+    uint32_t OutputBitResult() const { return outputBitResult_.load(); }
 
 protected:
     void Execute() override;
@@ -94,5 +98,7 @@ private:
 
     std::vector<uint16_t*> CollectList;  // touched by the collector thread only while it runs
     std::atomic<size_t> collectCount_{0};
+    std::atomic<size_t> written_{0};
+    std::atomic<uint32_t> outputBitResult_{0};
     std::atomic<SaveResult> result_{SaveResult::Pending};
 };

@@ -13,11 +13,19 @@
 #include "device/SimulatedBoard.h"
 #include "device/SimulatedBoardSettings.h"
 #include "support/Pipeline.h"
+#include "support/RecordingObserver.h"
 #include "support/RecordingTarget.h"
 
 namespace {
 
 constexpr uint32_t kLimitMs = 60'000;
+
+RunLimits Limits(uint32_t frameLimit) {
+    RunLimits limits;
+    limits.buffersMs = limits.threadEndMs = limits.saveStallMs = kLimitMs;
+    limits.frameLimit = frameLimit;
+    return limits;
+}
 
 struct CaptureRunTest : ::testing::Test {
     SimulatedBoard board{SimulatedBoardSettings::Parse("unpaced,end=never")};
@@ -27,43 +35,25 @@ struct CaptureRunTest : ::testing::Test {
     CaptureRunTest() { std::filesystem::remove(path); }
     ~CaptureRunTest() override { std::filesystem::remove(path); }
 
-    void OpenStream() {
-        double readHz = 0.0;
-        double writeHz = 0.0;
-        board.DIO_StreamSetClocks(0, &readHz, &writeHz);
-        board.DIO_StreamOpen(0, kTrueFlag);
-    }
-    void Start(CaptureRun& run) {
-        run.CreateWriteThread();
-        run.CreateReadThread();
-        run.CreateStreamThread();
-        ASSERT_EQ(run.WaitForBuffers(kLimitMs), CaptureRun::Stock::Ready);
-        run.ResumeStreamThread();
-    }
+    RecordingObserver observer;
+
+    void Start(CaptureRun& run) { ASSERT_EQ(run.Start(observer), CaptureRun::StartResult::Started); }
     //! Waits until the collector holds every frame read so far.
     void AwaitCollected(CaptureRun& run) {
         const size_t done = window.Of(UM_FRAMEDONE).size();
-        for (int i = 0; i < 60'000 && run.ReadThread()->Collected() < done; ++i) {
+        for (int i = 0; i < 60'000 && run.FramesCollected() < done; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     void Stop(CaptureRun& run) {
-        run.TerminateReadThread();
-        run.StrobeReadThread();
-        ASSERT_TRUE(run.ReadThreadEnded(kLimitMs));
-        run.TerminateStreamThread();
-        ASSERT_TRUE(run.WaitForStreamThread(kLimitMs));
-        run.FreeStreamThread();
-        board.DIO_StreamClose(0);
-        ASSERT_TRUE(run.StopWriteThread(kLimitMs));
-        ASSERT_TRUE(run.StopReadThread(kLimitMs));
+        run.Stop(observer);
+        EXPECT_TRUE(observer.problems.empty());
     }
 };
 
 TEST_F(CaptureRunTest, TenThousandFramesReachTheFileWithoutALostOrRepeatedSample) {
     constexpr uint32_t kFrames = 10'000;
-    OpenStream();
-    CaptureRun run(board, 0, path, window.port, kFrames);
+    CaptureRun run(board, 0, path, window.port, Limits(kFrames));
     Start(run);
     ASSERT_TRUE(window.WaitFor(UM_FRAMELIMIT, 1));
     AwaitCollected(run);
@@ -81,11 +71,10 @@ TEST_F(CaptureRunTest, TenThousandFramesReachTheFileWithoutALostOrRepeatedSample
 }
 
 TEST_F(CaptureRunTest, AnAbandonedRunWritesNothingAndReleasesEveryBuffer) {
-    OpenStream();
-    CaptureRun run(board, 0, path, window.port);
+    CaptureRun run(board, 0, path, window.port, Limits(FrameLimit));
     Start(run);
     ASSERT_TRUE(window.WaitFor(UM_FRAMEDONE, 100));
-    run.Abandon(kLimitMs);
+    run.Abandon();
 
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(board.OutputBit8());

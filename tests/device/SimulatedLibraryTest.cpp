@@ -20,6 +20,7 @@
 #include "capture/TReadThread.h"
 #include "device/VendorLibrary.h"
 #include "support/Pipeline.h"
+#include "support/RecordingObserver.h"
 #include "support/RecordingTarget.h"
 
 namespace {
@@ -82,67 +83,37 @@ uint8_t ReadBit(DeviceLibrary& library, uint32_t bit) {
     return value;
 }
 
-//! The board set up as the program's start sequence does it.
-void ConfigureBoard(DeviceLibrary& library) {
-    double readHz = 0.0;
-    double writeHz = 0.0;
-    EXPECT_EQ(library.DIO_StreamSetClocks(kBoard, &readHz, &writeHz), 0u);
-    EXPECT_EQ(readHz, 8'000'000.0);
-    EXPECT_EQ(library.DIO_StreamOpen(kBoard, kTrueFlag), 0u);
-    uint8_t outMask = 0x0A;
-    uint32_t data = 0;
-    uint8_t tristateMask = 0;
-    EXPECT_EQ(library.DIO_ConfigureEx(kBoard, &outMask, &data, &tristateMask), 0u);
-}
-
-void StartRun(CaptureRun& run) {
-    run.CreateWriteThread();
-    run.CreateReadThread();
-    run.CreateStreamThread();
-    EXPECT_EQ(run.WaitForBuffers(kWaitMs), CaptureRun::Stock::Ready);
-    run.ResumeStreamThread();
+void StartRun(CaptureRun& run, RecordingObserver& observer) {
+    EXPECT_EQ(run.Start(observer), CaptureRun::StartResult::Started);
+    EXPECT_EQ(observer.inputClock, 8'000'000.0);
 }
 
 //! A stop writes only what the collector has taken by then: once the acquisition thread has
 //! ended, let the collector take every frame it reported done.
 void AwaitCollected(const CaptureRun& run, const RecordingTarget& window) {
     const size_t done = window.Of(UM_FRAMEDONE).size();
-    for (uint32_t waited = 0; run.ReadThread()->Collected() < done && waited < kWaitMs; ++waited)
+    for (uint32_t waited = 0; run.FramesCollected() < done && waited < kWaitMs; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(run.ReadThread()->Collected(), done);
-}
-
-//! The program's stop sequence: the collector writes the file and raises output bit 8, then
-//! the acquisition thread, the board's stream and the allocator are stopped.
-void StopRun(CaptureRun& run, DeviceLibrary& library) {
-    run.TerminateReadThread();
-    run.StrobeReadThread();
-    EXPECT_TRUE(run.ReadThreadEnded(kWaitMs));
-    run.TerminateStreamThread();
-    EXPECT_TRUE(run.WaitForStreamThread(kWaitMs));
-    run.FreeStreamThread();
-    double readHz = 0.0;
-    double writeHz = 0.0;
-    library.DIO_StreamSetClocks(kBoard, &readHz, &writeHz);
-    EXPECT_EQ(library.DIO_StreamClose(kBoard), 0u);
-    EXPECT_TRUE(run.StopWriteThread(kWaitMs));
-    EXPECT_TRUE(run.StopReadThread(kWaitMs));
+    EXPECT_EQ(run.FramesCollected(), done);
 }
 
 TEST_F(SimulatedLibrary, ACaptureRunThroughTheLoadedLibraryKeepsEverySampleAndRaisesBit8) {
     const std::unique_ptr<VendorLibrary> library = VendorLibrary::Load(SIMULATED_LIBRARY);
     ASSERT_EQ(library->GetDevices(), 0x1u);
-    ConfigureBoard(*library);
     EXPECT_EQ(ReadBit(*library, 8), 0);
 
     const std::string path = TempPath("capture.bin");
     RecordingTarget window;
     {
-        CaptureRun run(*library, static_cast<int32_t>(kBoard), path, window.port, kFrames);
-        StartRun(run);
+        RunLimits limits;
+        limits.frameLimit = kFrames;
+        CaptureRun run(*library, static_cast<int32_t>(kBoard), path, window.port, limits);
+        RecordingObserver observer;
+        StartRun(run, observer);
         EXPECT_TRUE(window.WaitFor(UM_FRAMELIMIT, 1));
         AwaitCollected(run, window);
-        StopRun(run, *library);
+        run.Stop(observer);
+        EXPECT_TRUE(observer.problems.empty());
         EXPECT_EQ(run.SaveResult(), TReadThread::SaveResult::Saved);
     }
 

@@ -1,0 +1,72 @@
+#include "console/ConsoleFace.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "console/ConsoleOutput.h"
+#include "form/TMainForm.h"
+
+ConsoleFace::ConsoleFace(DeviceLibrary& library, std::string captureFile) {
+    std::array<LabelControl*, 6> labels{};
+    for (size_t n = 0; n < labels.size(); ++n) labels[n] = &repLabels_[n];
+    form_ = std::make_unique<TMainForm>(
+        library, std::move(captureFile),
+        FormControls{detectButton_, deviceList_, startInButton_, stopButton_, labels, statusList_,
+                     dtcTime_, boxes_, *this, messages_});
+    // Nobody would see a capture go to waste: a run without its file does not start.
+    form_->RunWithoutCaptureFile = false;
+}
+
+// The form goes first: it stops the workers' posts before the queue and the controls go.
+ConsoleFace::~ConsoleFace() { form_.reset(); }
+
+void ConsoleFace::RequestStop() {
+    stopRequested_ = true;
+    messages_.Wake();
+}
+
+FaceOutcome ConsoleFace::Run(const std::string& deviceError) {
+    if (!deviceError.empty()) form_->LogStatus(deviceError);
+    form_->Guarded([&] { form_->FormCreate(); });
+    if (!form_->RunInProgress() && form_->DeviceIndex == -1) {
+        ConsoleOutput::PrintLine(stderr, "digirec: no board present");
+    }
+    while (form_->RunInProgress()) {
+        messages_.WaitUntil(dtcTime_.Due());
+        DispatchPending();
+    }
+    reports_.RunStopped();
+    return {Status(), form_->ThreadsLeftRunning()};
+}
+
+void ConsoleFace::DispatchPending() {
+    // Only what is queued now: a handler may dispatch again (the stop sequence does), and
+    // workers that keep posting must not keep this call from returning.
+    for (size_t n = messages_.Pending(); n > 0; --n) {
+        ConsoleMessageQueue::Message m{};
+        if (!messages_.Take(m)) break;
+        form_->Guarded([&] { form_->DispatchMessage(m.message, m.wParam, m.lParam); });
+    }
+    if (dtcTime_.TakeTick(ConsoleTimer::Clock::now())) {
+        form_->Guarded([&] { form_->DTCTimeTimer(); });
+    }
+    // As closing the window and answering Yes; during a stop already under way it does
+    // nothing more.
+    if (stopRequested_.exchange(false)) {
+        form_->Guarded([&] { form_->StopButtonClick(); });
+    }
+}
+
+int ConsoleFace::Status() const {
+    switch (form_->LastRunOutcome()) {
+        case TMainForm::RunOutcome::None:
+            return kUsageOrNoBoard;
+        case TMainForm::RunOutcome::Saved:
+            return kSaved;
+        case TMainForm::RunOutcome::SavedWithLosses:
+            return kSavedWithLosses;
+        case TMainForm::RunOutcome::NotSaved:
+            break;
+    }
+    return kNotSaved;
+}

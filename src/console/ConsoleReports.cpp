@@ -1,0 +1,68 @@
+#include "console/ConsoleReports.h"
+
+#include <cstdio>
+
+#include "console/ConsoleOutput.h"
+#include "platform/PerformanceCounter.h"
+
+namespace {
+
+constexpr int kThroughputLine = 0;
+constexpr int kFrameErrorLine = 3;
+constexpr int kSaveProgressLine = 4;
+
+}  // namespace
+
+void ConsoleReports::Changed(int line, const std::string& text) {
+    if (text.empty()) return;  // the start clears the lines; nothing to tell
+    switch (line) {
+        case kThroughputLine:
+            PrintThroughput(text);
+            break;
+        case kFrameErrorLine:
+            PrintFrameError(text);
+            break;
+        case kSaveProgressLine:
+            lastSaveProgress_ = text;
+            break;
+        default:
+            break;
+    }
+}
+
+void ConsoleReports::RunStopped() {
+    PrintSkippedErrors();
+    if (!lastSaveProgress_.empty()) ConsoleOutput::PrintLine(stderr, lastSaveProgress_);
+    lastSaveProgress_.clear();
+}
+
+void ConsoleReports::PrintThroughput(const std::string& text) {
+    const int64_t now = platform::QueryPerformanceCounter();
+    if (lastThroughputAt_ != 0 && now - lastThroughputAt_ < platform::QueryPerformanceFrequency()) {
+        return;
+    }
+    lastThroughputAt_ = now;
+    PrintSkippedErrors();
+    ConsoleOutput::PrintLine(stderr, text);
+}
+
+void ConsoleReports::PrintFrameError(const std::string& text) {
+    const int64_t now = platform::QueryPerformanceCounter();
+    if (now - errorSecondBegan_ >= platform::QueryPerformanceFrequency()) {
+        PrintSkippedErrors();
+        errorSecondBegan_ = now;
+        errorLinesThisSecond_ = 0;
+    }
+    if (errorLinesThisSecond_ < MaxErrorLines) {
+        ++errorLinesThisSecond_;
+        ConsoleOutput::PrintLine(stderr, text);
+    } else {
+        ++errorsSkipped_;
+    }
+}
+
+void ConsoleReports::PrintSkippedErrors() {
+    if (errorsSkipped_ == 0) return;
+    ConsoleOutput::PrintLine(stderr, "(" + std::to_string(errorsSkipped_) + " more frame errors)");
+    errorsSkipped_ = 0;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "device/DeviceLibrary.h"
+
+//! The device library the command line asks for, ready to use.
+struct DeviceLibraryChoice {
+    std::unique_ptr<DeviceLibrary> library;
+    //! Why the requested vendor library could not be used; empty when it could. The library
+    //! is then one without boards, so the window still opens and can say so.
+    std::string error;
+
+    //! The simulated board with simulate's settings (the defaults when empty), or the vendor
+    //! library at deviceLibrary when that is given. Throws std::invalid_argument for
+    //! simulation settings that do not parse (a usage error); a vendor library that fails to
+    //! load is reported in error instead.
+    static DeviceLibraryChoice Make(const std::string& deviceLibrary, const std::string& simulate);
+};

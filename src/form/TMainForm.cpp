@@ -1,0 +1,440 @@
+#include "form/TMainForm.h"
+
+#include <cmath>
+#include <cstdio>
+#include <initializer_list>
+#include <map>
+#include <new>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "capture/CaptureFile.h"
+#include "capture/CaptureRun.h"
+#include "capture/Messages.h"
+#include "device/BoardDetection.h"
+#include "device/DeviceLibrary.h"
+#include "form/GuardedCall.h"
+#include "form/Readouts.h"
+#include "platform/PerformanceCounter.h"
+
+namespace {
+
+//! pattern with %1, %2, ... replaced by the arguments in turn.
+std::string Substitute(std::string_view pattern, std::initializer_list<std::string> arguments) {
+    const std::vector<std::string> args(arguments);
+    std::string result;
+    for (size_t k = 0; k < pattern.size(); ++k) {
+        const char next = k + 1 < pattern.size() ? pattern[k + 1] : '\0';
+        if (pattern[k] == '%' && next >= '1' && next <= '9' &&
+            static_cast<size_t>(next - '1') < args.size()) {
+            result += args[static_cast<size_t>(next - '1')];
+            ++k;
+        } else {
+            result += pattern[k];
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(DeviceLibrary& library, std::string captureFile, const FormControls& controls)
+    : library_(library),
+      controls_(controls),
+      commandLineCaptureFile_(std::move(captureFile)),
+      port_(platform::MessagePort::Create(&controls.Messages)) {}
+
+TMainForm::~TMainForm() {
+    // From here on the workers' posts go nowhere.
+    port_->Detach();
+    // A form destroyed in the middle of a run (never closed through the close query) still
+    // ends the run's threads rather than leave them on freed memory; nothing is written.
+    if (run_) {
+        run_->Abandon();
+        threadsLeftRunning_ = threadsLeftRunning_ || run_->Stranded();
+    }
+}
+
+bool TMainForm::Guarded(const std::function<void()>& handler) {
+    return GuardedCall(controls_.Boxes, handler);
+}
+
+void TMainForm::FormCreate() {
+    CaptureFileName = commandLineCaptureFile_;
+    CounterFrequency = platform::QueryPerformanceFrequency();
+    DetectButtonClick();
+    StartButtonClick();
+}
+
+bool TMainForm::FormCloseQuery() {
+    if (!controls_.StopButton.Enabled()) return true;
+    // The box keeps events flowing: the run goes on, and may even stop by itself, meanwhile.
+    switch (controls_.Boxes.Question("Stop?", "Stop before closing?",
+                                     MessageBoxes::Yes | MessageBoxes::No | MessageBoxes::Cancel,
+                                     MessageBoxes::Yes)) {
+        case MessageBoxes::Yes:
+            StopButtonClick();
+            return true;
+        case MessageBoxes::No:
+            AbandonRun();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TMainForm::DetectButtonClick() {
+    const std::vector<std::string> lines = DetectBoards(library_);
+    controls_.DeviceList.Clear();
+    for (const std::string& line : lines) controls_.DeviceList.Add(line);
+    if (!lines.empty()) controls_.DeviceList.Select(0);
+    DeviceListClick();
+}
+
+void TMainForm::DeviceListClick() {
+    const int line = controls_.DeviceList.Selected();
+    DeviceIndex = line < 0 ? -1 : DeviceIndexOfLine(controls_.DeviceList.Line(line));
+}
+
+void TMainForm::StartButtonClick() {
+    if (CaptureRun::EarlierThreadsRunning()) {
+        LogStatus("A thread of an earlier run is still running; no new run can start "
+                     "until it has ended.");
+        return;
+    }
+    if (DeviceIndex == -1) {
+        // The first time (start-up without a board) only offers the button; after that the
+        // user pressed it and needs to be told why nothing happens.
+        if (controls_.StartInButton.Visible()) {
+            controls_.Boxes.Warning("No Selection", "Please select a board(on the left) first.");
+        } else {
+            controls_.StartInButton.SetVisible(true);
+        }
+        return;
+    }
+    StartRun();
+}
+
+void TMainForm::StopButtonClick() {
+    if (!controls_.StopButton.Enabled()) return;
+    StopRun();
+}
+
+void TMainForm::DTCTimeTimer() {
+    SetReport(0, (ThroughputText(Throughput)));
+    uint8_t value = 0;
+    library_.DIO_Read1(static_cast<uint32_t>(DeviceIndex), 0, &value);
+    if (value != 0) {
+        // Input bit 0: the board has sent everything. The acquisition thread is told first so
+        // that it stops reading while the collector writes the file.
+        TerminateStreamThread();
+        AppendStatus("Data transmission complete, stopping...");
+        StopButtonClick();
+    }
+}
+
+void TMainForm::DispatchMessage(uint32_t message, uint32_t wParam, uint32_t lParam) {
+    switch (message) {
+        case UM_FRAMEERROR:
+            FrameErrorMessage(wParam, lParam);
+            break;
+        case UM_FRAMELIMIT:
+            FrameLimitMessage();
+            break;
+        case UM_FRAMEDONE:
+            FrameDoneMessage(wParam, lParam);
+            break;
+        case UM_SAVEPROGRESS:
+            SaveProgressMessage(wParam, lParam);
+            break;
+        case UM_ALLOCFAILED:
+            AllocFailedMessage(wParam);
+            break;
+        case UM_SAVEFAILED:
+            SaveFailedMessage(wParam, lParam);
+            break;
+        case UM_BOARDSILENT:
+            BoardSilentMessage(wParam, lParam);
+            break;
+        default:
+            break;
+    }
+}
+
+void TMainForm::FrameErrorMessage(uint32_t frameIndex, uint32_t errorCode) {
+    SetReport(3, (FrameErrorText(frameIndex, errorCode)));
+    // Frames that fail once the stop has begun would not have been kept anyway.
+    if (frameIndex < attemptsAtStop_) ++framesLost_;
+}
+
+void TMainForm::FrameLimitMessage() {
+    AppendStatus("Risk of overflow; stopping...");
+    StopButtonClick();
+}
+
+void TMainForm::FrameDoneMessage(uint32_t samples, uint32_t ticks) {
+    const auto next =
+        NextThroughput(Throughput, FirstRateSample, samples, ticks, CounterFrequency);
+    if (!next) return;
+    Throughput = *next;
+    FirstRateSample = false;
+}
+
+void TMainForm::SaveProgressMessage(uint32_t done, uint32_t total) {
+    SetReport(4, (SaveProgressText(done, total)));
+}
+
+void TMainForm::LogStatus(const std::string& text) {
+    AppendStatus(text);
+    controls_.StatusList.Select(controls_.StatusList.Count() - 1);
+}
+
+void TMainForm::AppendStatus(const std::string& text) {
+    controls_.StatusList.Add(text);
+}
+
+void TMainForm::SetReport(int line, const std::string& text) {
+    controls_.RepLabel[static_cast<size_t>(line)]->SetText(text);
+}
+
+bool TMainForm::RunInProgress() const { return controls_.StopButton.Enabled(); }
+
+void TMainForm::AllocFailedMessage(uint32_t buffersMade) {
+    if (!run_) return;  // a start that failed for it has said so already
+    AppendStatus(Substitute("Out of memory for frame buffers after %1 buffers; stopping...", {std::to_string(buffersMade)}));
+    StopButtonClick();
+}
+
+void TMainForm::SaveFailedMessage(uint32_t stage, uint32_t systemError) {
+    saveFailureLogged_ = true;
+    if (CaptureFileName.empty()) {
+        LogStatus("No capture file was given on the command line; the capture was not saved.");
+        return;
+    }
+    const std::string reason = (CaptureFile::ErrorText(systemError));
+    switch (static_cast<SaveStage>(stage)) {
+        case SaveStage::Create:
+            LogStatus(Substitute("Cannot open the capture file %1: %2. The capture was not saved.", {CaptureFileText(), reason}));
+            break;
+        case SaveStage::Write:
+            LogStatus(Substitute("Writing the capture file %1 failed: %2. The file is incomplete.", {CaptureFileText(), reason}));
+            break;
+        default:
+            LogStatus(Substitute("Closing the capture file %1 failed: %2. The file may be incomplete.", {CaptureFileText(), reason}));
+            break;
+    }
+}
+
+void TMainForm::BoardSilentMessage(uint32_t silentMs, uint32_t lastError) {
+    const double seconds = silentMs / 1000.0;
+    // Whole seconds as a rule; a silence cut short by the frame limit shows its tenths.
+    std::string duration = std::to_string(std::llround(seconds));
+    if (seconds < 1.0) {
+        char tenths[16];
+        std::snprintf(tenths, sizeof tenths, "%.1f", seconds);
+        duration = tenths;
+    }
+    AppendStatus(Substitute("No frame could be read for %1 s (last error #%2); stopping...", {duration, std::to_string(static_cast<int32_t>(lastError))}));
+    StopButtonClick();
+}
+
+std::string TMainForm::CaptureFileText() const { return '"' + (CaptureFileName) + '"'; }
+
+void TMainForm::EnableRunControls(bool enabled) {
+    controls_.DetectButton.SetEnabled(enabled);
+    controls_.DeviceList.SetEnabled(enabled);
+    controls_.StartInButton.SetEnabled(enabled);
+}
+
+void TMainForm::StartRun() {
+    controls_.StatusList.Clear();
+    LogStatus("Starting...");
+    EnableRunControls(false);
+    for (int line = 0; line <= 4; ++line) SetReport(line, std::string());  // RepLabel5 stays
+    saveFailureLogged_ = false;
+    framesLost_ = 0;
+    attemptsAtStop_ = UINT32_MAX;
+    run_ = std::make_unique<CaptureRun>(library_, DeviceIndex, CaptureFileName, port_, Limits);
+    if (!OpenCaptureFile()) {
+        EndStart();
+        return;
+    }
+    FirstRateSample = true;
+    const CaptureRun::StartResult started = run_->Start(*this);
+    if (started != CaptureRun::StartResult::Started) {
+        LogStatus(StartFailureText(started) + " The run is not started.");
+        EndStart();
+        return;
+    }
+    controls_.DTCTime.Start();
+    LogStatus("Started DTC Poll");
+    controls_.StopButton.SetEnabled(true);
+    LogStatus("Started.");
+}
+
+bool TMainForm::OpenCaptureFile() {
+    // Without a path the run goes on unsaved, and its stop says so.
+    if (CaptureFileName.empty()) return true;
+    const uint32_t error = run_->OpenCaptureFile();
+    if (error == 0) return true;
+    const std::string cannot = Substitute("Cannot open the capture file %1: %2.",
+                                          {CaptureFileText(), CaptureFile::ErrorText(error)});
+    if (!RunWithoutCaptureFile) {
+        LogStatus(cannot + " The run is not started.");
+        return false;
+    }
+    LogStatus(cannot + " This run's capture will not be saved.");
+    return true;
+}
+
+std::string TMainForm::StartFailureText(CaptureRun::StartResult result) const {
+    switch (result) {
+        case CaptureRun::StartResult::ThreadRefused:
+            return Substitute("Cannot create a worker thread: %1.", {run_->StartFailure()});
+        case CaptureRun::StartResult::OutOfMemory:
+            return Substitute("Out of memory for frame buffers after %1 buffers.",
+                              {std::to_string(run_->BuffersMade())});
+        case CaptureRun::StartResult::BuffersTimedOut:
+            return Substitute("Write Thread did not allocate its buffers within %1 ms.",
+                              {std::to_string(Limits.buffersMs)});
+        case CaptureRun::StartResult::Started:
+            break;
+    }
+    return {};
+}
+
+void TMainForm::EndStart() {
+    run_->Abandon();
+    threadsLeftRunning_ = threadsLeftRunning_ || run_->Stranded();
+    run_.reset();  // closes the capture file, removing it if this run made it
+    lastOutcome_ = RunOutcome::NotSaved;
+    EnableRunControls(true);
+    controls_.StartInButton.SetVisible(true);
+}
+
+void TMainForm::StopRun() {
+    LogStatus("Stopping...");
+    attemptsAtStop_ = run_->FramesAttempted();
+    controls_.StopButton.SetEnabled(false);
+    controls_.DTCTime.Stop();
+    LogStatus("Stopped DTC poll...");
+    run_->Stop(*this);
+    NoteSaveOutcome();
+    threadsLeftRunning_ = threadsLeftRunning_ || run_->Stranded();
+    run_.reset();
+    EnableRunControls(true);
+    controls_.StartInButton.SetVisible(true);
+    LogStatus("Stopped.");
+}
+
+void TMainForm::OnStep(Step step) {
+    static const std::map<Step, const char*> kLines = {
+        {Step::SettingClocks, "Setting Clocks"},
+        {Step::OpeningStream, "StreamOpen"},
+        {Step::CreatingWriteThread, "Creating Write Thread"},
+        {Step::CreatingReadThread, "Creating Read Thread"},
+        {Step::CreatingStreamThread, "Creating \"Stream\" Thread"},
+        {Step::WaitingForBuffers, "Waiting for Write Thread to allocate buffers"},
+        {Step::BuffersReady, "Done Waiting for Write Thread to allocate buffers"},
+        {Step::ResumingStreamThread, "Resuming StreamThread"},
+        {Step::StreamThreadResumed, "Done Resuming StreamThread"},
+        {Step::PreflushingReadThread, "Preflushing read thread..."},
+        {Step::TerminatingReadThread, "Terminating read thread..."},
+        {Step::StrobingReadThread, "Strobing read thread..."},
+        {Step::WaitingForReadThread, "Waiting for read thread to flush..."},
+        {Step::ReadThreadFlushed, "Preflushed read thread."},
+        {Step::StoppingStreamThread, "Stopping stream thread..."},
+        {Step::TerminatingStreamThread, "Terminating stream thread..."},
+        {Step::WaitingForStreamThread, "Waiting for stream thread to close..."},
+        {Step::FreeingStreamThread, "Freeing stream thread..."},
+        {Step::StoppingClocks, "Stopping clocks..."},
+        {Step::ClosingStream, "Closing stream process..."},
+        {Step::StoppingWriteThread, "Stopping write thread..."},
+        {Step::StoppingReadThread, "Stopping read thread..."},
+    };
+    LogStatus(kLines.at(step));
+}
+
+void TMainForm::OnInputClock(double readHz) {
+    if (readHz != 0.0) {
+        // Nearest integer, ties to even: the rounding mode is left at its default.
+        LogStatus(Substitute("Clocks = %1 Hz", {std::to_string(std::llrint(readHz))}));
+    } else {
+        LogStatus("Input Clock: External");
+    }
+}
+
+void TMainForm::WhileWaiting() {
+    // The save progress and the other messages show while the collector writes the file.
+    controls_.Events.DispatchPending();
+}
+
+void TMainForm::OnLeftRunning(Worker worker, uint32_t limitMs) {
+    LogStatus(Substitute("%1 thread did not end within %2 ms; it is left running.",
+                         {WorkerName(worker), std::to_string(limitMs)}));
+}
+
+void TMainForm::OnCollectorStalled(uint32_t stallMs) {
+    LogStatus(Substitute("Read thread made no progress for %1 ms; going on without it. The "
+                         "capture file may be incomplete.",
+                         {std::to_string(stallMs)}));
+}
+
+void TMainForm::OnWorkerFailed(Worker worker, const std::string& reason) {
+    LogStatus(Substitute("%1 thread ended by an error: %2", {WorkerName(worker), reason}));
+}
+
+void TMainForm::OnDeviceCallFailed(const std::string& function, uint32_t code) {
+    LogStatus(Substitute("%1 failed with error #%2.",
+                         {function, std::to_string(static_cast<int32_t>(code))}));
+}
+
+std::string TMainForm::WorkerName(Worker worker) {
+    switch (worker) {
+        case Worker::Write:
+            return "Write";
+        case Worker::Read:
+            return "Read";
+        case Worker::Stream:
+            break;
+    }
+    return "Stream";
+}
+
+void TMainForm::NoteSaveOutcome() {
+    const TReadThread::SaveResult result = run_->SaveResult();
+    if (result == TReadThread::SaveResult::Saved) {
+        lastOutcome_ = framesLost_ == 0 ? RunOutcome::Saved : RunOutcome::SavedWithLosses;
+        return;
+    }
+    lastOutcome_ = RunOutcome::NotSaved;
+    if (result == TReadThread::SaveResult::Pending) {
+        // The collector was given up on but lives on: it may yet finish the file.
+        LogStatus(Substitute("The read thread is still running and may still write the capture "
+                             "file %1; it may be incomplete.",
+                             {CaptureFileText()}));
+    } else if (!saveFailureLogged_) {
+        // A failed create or write has said so already, with the reason.
+        LogStatus(Substitute("The capture file %1 was not saved.", {CaptureFileText()}));
+    }
+}
+
+void TMainForm::AbandonRun() {
+    abandoned_ = true;
+    if (!run_) return;
+    // The user chose to close without stopping: nothing is written for this run, and no
+    // thread may outlive the window while still posting to it (the port drops their posts
+    // from the window's destruction on).
+    controls_.DTCTime.Stop();
+    controls_.StopButton.SetEnabled(false);
+    run_->Abandon();
+    threadsLeftRunning_ = threadsLeftRunning_ || run_->Stranded();
+    lastOutcome_ = RunOutcome::NotSaved;
+    run_.reset();
+}
+
+void TMainForm::TerminateStreamThread() {
+    if (run_) run_->TerminateStreamThread();
+}

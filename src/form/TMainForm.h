@@ -1,0 +1,151 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "capture/CaptureRun.h"
+#include "capture/RunLimits.h"
+#include "capture/RunObserver.h"
+#include "form/FormControls.h"
+#include "platform/MessagePort.h"
+
+class DeviceLibrary;
+
+//! The program's one window as logic, without a toolkit: the handlers, the run state, the
+//! readouts and the start-up. It works through the controls a face gives it (FormControls),
+//! and each face (the Qt window, the console, the Win32 window) calls its handlers from its
+//! own event loop. Everything here runs on the form's thread; worker threads reach the form
+//! only through Port().
+//!
+//! FormCreate() runs the start-up sequence and must be called once, before the window is
+//! first shown.
+class TMainForm : private RunObserver {
+public:
+    //! captureFile: the capture path from the command line, empty when none was given.
+    TMainForm(DeviceLibrary& library, std::string captureFile, const FormControls& controls);
+    ~TMainForm() override;
+    TMainForm(const TMainForm&) = delete;
+    TMainForm& operator=(const TMainForm&) = delete;
+
+    //! Start-up: takes the capture path, reads the counter frequency, lists the boards and
+    //! starts a run on the first one (or only reveals StartInButton when there is none).
+    void FormCreate();
+    //! Whether the window may close now; asks first when a run is in progress.
+    bool FormCloseQuery();
+
+    // The controls' handlers. The program "performs a click" by calling them directly: that
+    // works whether or not the button is visible or enabled, as the start-up and stop paths
+    // need.
+    void DetectButtonClick();
+    //! Takes DeviceIndex from the selected board line. Runs for the user's selection with
+    //! mouse or keyboard, never for the program's own.
+    void DeviceListClick();
+    void StartButtonClick();
+    //! Stops the run in progress; does nothing when StopButton is disabled, so every stop
+    //! path may call it, also twice.
+    void StopButtonClick();
+    //! Every 100 ms of a run: shows the throughput, ends the run once the board says its
+    //! transmission is complete.
+    void DTCTimeTimer();
+
+    //! A worker's window message, as the face's message target hands it over.
+    void DispatchMessage(uint32_t message, uint32_t wParam, uint32_t lParam);
+    void FrameErrorMessage(uint32_t frameIndex, uint32_t errorCode);
+    void FrameLimitMessage();
+    void FrameDoneMessage(uint32_t samples, uint32_t ticks);
+    void SaveProgressMessage(uint32_t done, uint32_t total);
+    //! The allocator ran out of memory: the run cannot go on.
+    void AllocFailedMessage(uint32_t buffersMade);
+    //! The capture file could not be created, written or closed (stage: a SaveStage).
+    void SaveFailedMessage(uint32_t stage, uint32_t systemError);
+    //! No frame could be read for silentMs: the acquisition thread has stopped.
+    void BoardSilentMessage(uint32_t silentMs, uint32_t lastError);
+
+    //! Runs a handler as a face calls it: what escapes it is shown in an error box, and the
+    //! event loop goes on. True when the handler ran to its end.
+    bool Guarded(const std::function<void()>& handler);
+
+    //! Appends a line to the log and selects it, so the log scrolls to it.
+    void LogStatus(const std::string& text);
+    //! Appends a line to the log and leaves the selection where it is.
+    void AppendStatus(const std::string& text);
+
+    //! Where worker threads post their window messages; posts after the form is gone are
+    //! dropped.
+    std::shared_ptr<platform::MessagePort> Port() const { return port_; }
+    //! True once the user closed the window during a run without stopping it: that run's file
+    //! must not be written.
+    bool RunAbandoned() const { return abandoned_; }
+
+    //! How the last run's capture ended up: no run yet; saved with every frame the board
+    //! delivered up to the stop; saved, but frames were lost on the way (failed reads, a
+    //! board gone); not saved, or not completely (or the run could not start).
+    enum class RunOutcome { None, Saved, SavedWithLosses, NotSaved };
+    RunOutcome LastRunOutcome() const { return lastOutcome_; }
+    //! True while a run is in progress (StopButton's enabled state).
+    bool RunInProgress() const;
+    //! True when a worker thread of some run would not end and was left running; the process
+    //! must then end without running its exit handlers under that thread.
+    bool ThreadsLeftRunning() const { return threadsLeftRunning_; }
+
+    //! The waits of the start and stop sequences and the frame limit; tests shorten them.
+    RunLimits Limits;
+    //! Whether a run may start although its capture file cannot be opened (it then runs
+    //! unsaved, as without a path). A run without a window refuses instead: nobody would see
+    //! the capture go to waste.
+    bool RunWithoutCaptureFile = true;
+
+    // The run state, written only on the form's thread.
+    int32_t DeviceIndex = -1;        //!< The selected board's device index; -1: none
+    std::string CaptureFileName;     //!< Where runs write their capture; empty: none given
+    int64_t CounterFrequency = 0;    //!< Performance counter ticks per second
+    bool FirstRateSample = false;    //!< The next timing sample replaces Throughput
+    float Throughput = 0.0f;         //!< Smoothed samples per second; kept between runs
+
+private:
+    void SetReport(int line, const std::string& text);
+    void EnableRunControls(bool enabled);
+
+    //! Starts a capture run on DeviceIndex.
+    void StartRun();
+    //! Opens the capture file; false when the run must not start without it.
+    bool OpenCaptureFile();
+    //! Why the run could not start, as the log says it.
+    std::string StartFailureText(CaptureRun::StartResult result) const;
+    //! A start that could not complete: the run has undone itself; back to idle.
+    void EndStart();
+    //! Runs the stop sequence of the run in progress.
+    void StopRun();
+    void NoteSaveOutcome();
+    static std::string WorkerName(Worker worker);
+
+    // What the run tells the form while it starts and stops.
+    void OnStep(Step step) override;
+    void OnInputClock(double readHz) override;
+    void WhileWaiting() override;
+    void OnLeftRunning(Worker worker, uint32_t limitMs) override;
+    void OnCollectorStalled(uint32_t stallMs) override;
+    void OnWorkerFailed(Worker worker, const std::string& reason) override;
+    void OnDeviceCallFailed(const std::string& function, uint32_t code) override;
+
+    //! The No answer at the close question: ends the run without writing its file.
+    void AbandonRun();
+    //! Tells the acquisition thread to end after the frame it is reading.
+    void TerminateStreamThread();
+    //! The capture path as the log shows it.
+    std::string CaptureFileText() const;
+
+    DeviceLibrary& library_;
+    const FormControls controls_;
+    const std::string commandLineCaptureFile_;
+    bool abandoned_ = false;
+    std::unique_ptr<CaptureRun> run_;
+    RunOutcome lastOutcome_ = RunOutcome::None;
+    bool saveFailureLogged_ = false;  //!< The run's save failure has its own log line already
+    uint32_t framesLost_ = 0;          //!< Frames of this run that failed before its stop began
+    uint32_t attemptsAtStop_ = UINT32_MAX;  //!< Frames attempted when the stop began
+    bool threadsLeftRunning_ = false;
+    std::shared_ptr<platform::MessagePort> port_;
+};

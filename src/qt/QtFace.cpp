@@ -1,0 +1,26 @@
+#include "qt/QtFace.h"
+
+#include "form/TMainForm.h"
+#include "platform/DisplayProbe.h"
+#include "qt/Application.h"
+#include "qt/MainWindow.h"
+#include "qt/QtMessageBoxes.h"
+
+FaceOutcome RunQtFace(DeviceLibrary& library, const std::string& deviceError,
+                      const std::string& captureFile, char* programName) {
+    // The command line is ours alone; Qt takes its own settings from the environment
+    // (QT_QPA_PLATFORM, DISPLAY), so a capture path can never be mistaken for a Qt option.
+    int qtArgc = 1;
+    char* qtArgv[] = {programName, nullptr};
+    QtMessageBoxes boxes;
+    Application application(qtArgc, qtArgv, boxes);
+    MainWindow window(library, captureFile, boxes);
+    TMainForm& form = window.Form();
+    if (!deviceError.empty()) form.LogStatus(deviceError);
+    form.Guarded([&] { form.FormCreate(); });
+    window.show();
+    const int status = Application::exec();
+    return {status, form.ThreadsLeftRunning()};
+}
+
+bool DisplayAvailable() { return platform::DisplayProbe::Available(); }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "form/FaceOutcome.h"
+
+class DeviceLibrary;
+
+//! The Qt face: the program's window on a display. Runs the start-up and then the event loop
+//! until the window is closed. deviceError: why the requested device library could not be
+//! used (empty when it could), for the log.
+FaceOutcome RunQtFace(DeviceLibrary& library, const std::string& deviceError,
+                      const std::string& captureFile, char* programName);
+
+//! Whether a display can be reached: a Qt platform chosen in QT_QPA_PLATFORM, or an X11 or
+//! Wayland display named in the environment whose server answers.
+bool DisplayAvailable();

@@ -1,0 +1,253 @@
+// digirec --headless as a user or a script runs it: on the simulated board, with no display.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QThread>
+#include <csignal>
+#include <cstring>
+
+#include "support/RunLog.h"
+#include "capture/FrameBuffer.h"
+#include "support/Pipeline.h"
+
+//! Lets gtest print line lists in failure messages.
+inline void PrintTo(const QStringList& lines, std::ostream* out) {
+    *out << '{';
+    for (const QString& line : lines) *out << " \"" << line.toStdString() << '"';
+    *out << " }";
+}
+
+namespace {
+
+QStringList Lines(const std::vector<std::string>& lines) {
+    QStringList result;
+    for (const std::string& line : lines) result << QString::fromStdString(line);
+    return result;
+}
+
+const QStringList kStop = Lines(kStopLines);
+
+//! A headless digirec in its own folder, on a machine without a display.
+struct HeadlessRun {
+    QTemporaryDir folder;
+    QString capture = folder.filePath("capture.bin");
+    QProcess process;
+
+    //! On a server: no display, and a window toolkit setting that could not work. A run
+    //! without a window must not care.
+    void Start(const QString& settings, const QString& path, bool headless = true) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("DISPLAY");
+        environment.remove("WAYLAND_DISPLAY");
+        environment.insert("QT_QPA_PLATFORM", "nonsense");
+        if (!headless) environment.remove("QT_QPA_PLATFORM");
+        process.setProcessEnvironment(environment);
+        QStringList arguments = {"--simulate", settings, path};
+        if (headless) arguments.prepend("--headless");
+        process.start(QStringLiteral(DIGIREC_EXE), arguments);
+        ASSERT_TRUE(process.waitForStarted());
+    }
+    int Finish() {
+        EXPECT_TRUE(process.waitForFinished(120'000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        return process.exitCode();
+    }
+    //! Standard output so far, line by line (reading it consumes it).
+    QStringList out;
+    QStringList ReadOut() {
+        out += QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        return out;
+    }
+    QString Err() { return QString::fromUtf8(process.readAllStandardError()); }
+    bool WaitForLine(const QString& line) {
+        while (!ReadOut().contains(line)) {
+            if (!process.waitForReadyRead(60'000)) return false;
+        }
+        return true;
+    }
+    //! The frames in the capture file, after checking the counter runs through it unbroken.
+    size_t FramesInFile() {
+        const std::vector<uint16_t> samples = ReadSamples(capture.toStdString());
+        EXPECT_EQ(FirstCounterBreak(samples), samples.size()) << "the counter breaks";
+        EXPECT_EQ(samples.size() % FramePoints, 0u);
+        return samples.size() / FramePoints;
+    }
+};
+
+struct Headless : HeadlessRun, ::testing::Test {};
+
+TEST_F(Headless, RunsUntilTheBoardEndsItsTransmissionAndSavesEverything) {
+    // One second at the simulated board's 8 MHz; a FIFO of two seconds, so that a machine
+    // busy with other work does not overrun it and break the counter.
+    Start("end=8000000,fifo=16000000", capture);
+    EXPECT_EQ(Finish(), 0);
+    EXPECT_EQ(ReadOut(), Lines(StartLines("Clocks = 8000000 Hz")) + QStringList{"Data transmission complete, stopping..."} +
+                             kStop);
+    const size_t frames = FramesInFile();
+    EXPECT_GT(frames, 0u);  // how many depends on how well the machine kept up
+    const QString all = QString::number(frames, 16).toUpper();
+    const QString err = Err();
+    EXPECT_TRUE(err.contains("Throughput: ")) << err.toStdString();
+    EXPECT_TRUE(err.contains(all + "/" + all + "\n")) << err.toStdString();
+    // Nothing but digirec's own report lines: no toolkit is loaded to add its own.
+    const QRegularExpression ours(R"(^(Throughput: [0-9 ]+ T/s|[0-9A-F]+/[0-9A-F]+)$)");
+    for (const QString& line : err.split('\n', Qt::SkipEmptyParts)) {
+        EXPECT_TRUE(ours.match(line).hasMatch()) << line.toStdString();
+    }
+}
+
+TEST_F(Headless, WithoutADisplayTheProgramSaysSoAndRunsWithoutAWindow) {
+    Start("end=800000", capture, false);
+    EXPECT_EQ(Finish(), 0);
+    EXPECT_TRUE(Err().startsWith("digirec: no display could be opened; running without a window\n"));
+    EXPECT_EQ(ReadOut().last(), "Stopped.");
+    EXPECT_GT(FramesInFile(), 0u);
+}
+
+class TerminationSignalTest : public Headless, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TerminationSignalTest, StopsTheRunAndSavesIt) {
+    Start("end=never,fifo=16000000", capture);
+    ASSERT_TRUE(WaitForLine("Started."));
+    QThread::msleep(300);  // let some frames arrive
+    ::kill(static_cast<pid_t>(process.processId()), GetParam());
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);  // a second one changes nothing
+    EXPECT_EQ(Finish(), 0);
+    const QStringList lines = ReadOut();
+    EXPECT_EQ(lines.mid(lines.indexOf("Stopping...")), kStop);
+    EXPECT_GT(FramesInFile(), 0u);
+}
+
+// SIGHUP: the terminal was closed, or the remote session dropped.
+INSTANTIATE_TEST_SUITE_P(Headless, TerminationSignalTest,
+                         ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST_F(Headless, AReaderOfItsOutputThatGoesAwayCostsNothing) {
+    // digirec ... | head -1: both pipes close after the first line, while the run goes on.
+    const QString pipeline =
+        QStringLiteral(R"("$@" 2>&1 | head -1 >/dev/null; exit "${PIPESTATUS[0]}")");
+    process.setProgram(QStringLiteral("bash"));
+    process.setArguments({"-c", pipeline, "bash", QStringLiteral(DIGIREC_EXE), "--headless",
+                          "--simulate", "end=8000000,fifo=16000000", capture});
+    process.start();
+    ASSERT_TRUE(process.waitForStarted());
+    EXPECT_EQ(Finish(), 0);
+    EXPECT_GT(FramesInFile(), 0u);
+}
+
+struct OpenFailureCase {
+    const char* name;
+    const char* path;  //!< Relative to the test's folder
+    const char* reason;
+    bool heldByAnotherRun;
+};
+
+void PrintTo(const OpenFailureCase& c, std::ostream* out) { *out << c.name; }
+
+class OpenFailureTest : public Headless, public ::testing::WithParamInterface<OpenFailureCase> {};
+
+TEST_P(OpenFailureTest, EndsTheProgramWith1BeforeAnyFrameIsRead) {
+    const OpenFailureCase& c = GetParam();
+    const QString path = folder.filePath(c.path);
+    HeadlessRun other;  // a run that holds the file all the while
+    if (c.heldByAnotherRun) {
+        other.Start("end=never,fifo=16000000", path);
+        ASSERT_TRUE(other.WaitForLine("Started."));
+    }
+    Start("unpaced,end=400000000", path);
+    EXPECT_EQ(Finish(), 1);
+    EXPECT_EQ(ReadOut(), QStringList({"Starting...", "Cannot open the capture file \"" + path +
+                                                         "\": " + c.reason +
+                                                         ". The run is not started."}));
+    if (c.heldByAnotherRun) {
+        // The run that holds it goes on untouched, and saves its own capture whole.
+        ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
+        EXPECT_EQ(other.Finish(), 0);
+        other.capture = path;
+        EXPECT_GT(other.FramesInFile(), 0u);
+    } else {
+        EXPECT_FALSE(QFile::exists(path));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headless, OpenFailureTest,
+    ::testing::Values(
+        OpenFailureCase{"FolderMissing", "missing/capture.bin", "No such file or directory", false},
+        OpenFailureCase{"InUse", "capture.bin", "in use by another digirec run", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SilentBoardCase {
+    const char* name;
+    const char* settings;
+    uint32_t lastError;
+    size_t frames;  //!< Frames read before the board fell silent
+    bool gone;      //!< The board is gone: the stop's own device calls fail too
+};
+
+void PrintTo(const SilentBoardCase& c, std::ostream* out) { *out << c.name; }
+
+class SilentBoardTest : public Headless, public ::testing::WithParamInterface<SilentBoardCase> {};
+
+TEST_P(SilentBoardTest, EndsTheRunWithItsReasonAndStatus3) {
+    const SilentBoardCase& c = GetParam();
+    Start(c.settings, capture);
+    EXPECT_EQ(Finish(), 3) << "saved, but frames were lost";
+    const QStringList lines = ReadOut();
+    const QString reason =
+        QString("No frame could be read for 1 s (last error #%1); stopping...").arg(c.lastError);
+    EXPECT_EQ(lines.count(reason), 1) << lines.join('\n').toStdString();
+    QStringList stop = lines.mid(lines.indexOf("Stopping..."));
+    const QString gone = QString(" failed with error #%1.").arg(c.lastError);
+    const QStringList calls = {"DIO_StreamSetClocks" + gone, "DIO_StreamClose" + gone,
+                               "DIO_Write1" + gone};
+    for (const QString& call : calls) {
+        EXPECT_EQ(stop.removeAll(call), c.gone ? 1 : 0) << call.toStdString();
+    }
+    EXPECT_EQ(stop, kStop);
+    EXPECT_EQ(FramesInFile(), c.frames);
+    // Up to hundreds of thousands of failed reads, told in a few lines.
+    const QStringList err = Err().split('\n');
+    EXPECT_LE(err.filter(QRegularExpression("^Error #")).size(), 30);
+    EXPECT_FALSE(err.filter(QRegularExpression("^\\(\\d+ more frame errors\\)$")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headless, SilentBoardTest,
+    ::testing::Values(SilentBoardCase{"Unplugged", "unpaced,end=4000000,vanish-after=50", 1167, 50, true},
+                      SilentBoardCase{"EveryReadFails", "fail-every=1", 31, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Headless, NoBoardExitsWith2) {
+    Start("boards=0", capture);
+    EXPECT_EQ(Finish(), 2);
+    EXPECT_TRUE(Err().contains("digirec: no board present\n"));
+    EXPECT_TRUE(ReadOut().isEmpty());
+    EXPECT_FALSE(QFile::exists(capture));
+}
+
+TEST(Window, StartedWithoutACaptureFileSaysSoOnStandardError) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.setReadChannel(QProcess::StandardError);
+    process.start(QStringLiteral(DIGIREC_EXE), {"--simulate", "boards=0"});
+    ASSERT_TRUE(process.waitForStarted());
+    QString err;
+    while (!err.contains("Usage: ") && process.waitForReadyRead(30'000)) {
+        err += QString::fromUtf8(process.readAllStandardError());
+    }
+    EXPECT_TRUE(err.contains("no CAPTURE_FILE given")) << err.toStdString();
+    EXPECT_TRUE(err.contains("Usage: digirec [options] CAPTURE_FILE")) << err.toStdString();
+    EXPECT_EQ(process.state(), QProcess::Running);  // the window opened all the same
+    process.kill();
+    process.waitForFinished();
+}
+
+}  // namespace

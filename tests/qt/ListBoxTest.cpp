@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include "WindowHarness.h"
+
+namespace {
+
+//! A window with boards 1, 4 and 6 listed.
+struct ThreeBoards : WindowHarness, ::testing::Test {
+    ThreeBoards() {
+        device.mask = 0b1010010;
+        form.DetectButtonClick();
+    }
+    void Key(int key) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&DeviceList(), &press);
+    }
+    void ClickLine(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* viewport = DeviceList().viewport();
+        const QPointF at = DeviceList().visualItemRect(DeviceList().item(row)).center();
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              modifiers);
+            QCoreApplication::sendEvent(viewport, &event);
+        }
+    }
+};
+
+TEST_F(ThreeBoards, SelectingALineByProgramLeavesTheDeviceIndex) {
+    DeviceList().setCurrentRow(2);
+    EXPECT_EQ(form.DeviceIndex, 1);
+}
+
+TEST_F(ThreeBoards, KeyboardSelectionTakesTheNewBoard) {
+    window.show();
+    Key(Qt::Key_Down);
+    EXPECT_EQ(Selected(DeviceList()), 1);
+    EXPECT_EQ(form.DeviceIndex, 4);
+    Key(Qt::Key_End);
+    EXPECT_EQ(form.DeviceIndex, 6);
+}
+
+TEST_F(ThreeBoards, MouseSelectionTakesTheNewBoard) {
+    window.show();
+    ClickLine(2);
+    EXPECT_EQ(Selected(DeviceList()), 2);
+    EXPECT_EQ(form.DeviceIndex, 6);
+}
+
+TEST_F(ThreeBoards, CtrlClickOnTheSelectedLineKeepsItSelected) {
+    // A single-selection list the user cannot empty: the board stays chosen.
+    window.show();
+    ClickLine(0, Qt::ControlModifier);
+    EXPECT_EQ(Selected(DeviceList()), 0);
+    EXPECT_EQ(form.DeviceIndex, 1);
+    ClickLine(2, Qt::ControlModifier);
+    EXPECT_EQ(Selected(DeviceList()), 2);
+    EXPECT_EQ(form.DeviceIndex, 6);
+}
+
+TEST(ListBoxText, ANameThatIsNotUtf8ShowsReplacementCharacters) {
+    WindowHarness h;
+    h.device.boards = {{0, {0x1234, "A\xff" "B\xc3"}}};
+    h.form.DetectButtonClick();
+    const QString replacement(QChar::ReplacementCharacter);
+    EXPECT_EQ(WindowHarness::Lines(h.DeviceList()),
+              QStringList({"0: A" + replacement + "B" + replacement + "[1234]"}));
+}
+
+TEST_F(ThreeBoards, TheDetectButtonRedetects) {
+    window.show();
+    device.mask = 0b100;
+    DetectButton().click();
+    EXPECT_EQ(Lines(DeviceList()), QStringList({"2: Board 2[1234]"}));
+    EXPECT_EQ(form.DeviceIndex, 2);
+}
+
+}  // namespace
