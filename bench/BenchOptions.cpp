@@ -18,15 +18,15 @@ uint64_t Number(std::string_view option, std::string_view text) {
     return value;
 }
 
-std::set<int> Parts(std::string_view text) {
-    std::set<int> parts;
+std::set<int> Sections(std::string_view text) {
+    std::set<int> sections;
     for (char c : text) {
         if (c >= '1' && c <= '4')
-            parts.insert(c - '0');
+            sections.insert(c - '0');
         else if (c != ',')
             throw std::invalid_argument("bad part list '" + std::string(text) + "'");
     }
-    return parts;
+    return sections;
 }
 
 }  // namespace
@@ -58,8 +58,8 @@ BenchOptions BenchOptions::Parse(int argc, char** argv) {
             options.workDir = value;
         else if (option == "--digirec")
             options.digirec = value;
-        else if (option == "--parts")
-            options.parts = Parts(value);
+        else if (option == "--sections")
+            options.sections = Sections(value);
         else
             throw std::invalid_argument("unknown option " + std::string(option));
     }
@@ -67,10 +67,10 @@ BenchOptions BenchOptions::Parse(int argc, char** argv) {
 }
 
 std::string BenchOptions::Usage() {
-    return "usage: digirec_bench [--help] [--runs N] [--parts 1,2,3,4] [--work-dir DIR]\n"
+    return "usage: digirec_bench [--help] [--runs N] [--sections 1,2,3,4] [--work-dir DIR]\n"
            "                     [--frames N] [--save-mib N] [--run-samples N] [--digirec PATH]\n"
            "  --runs N          repetitions of every measurement (default 5); medians are shown\n"
-           "  --parts LIST      1 pipeline capacity, 2 saving, 3 whole run, 4 paced run\n"
+           "  --sections LIST   1 pipeline capacity, 2 saving, 3 whole run, 4 paced run\n"
            "  --work-dir DIR    where capture files go: the disk measured (default ./bench-work)\n"
            "  --frames N        frames through the pipeline (default 100000)\n"
            "  --save-mib N      size of the saved capture (default 2048)\n"

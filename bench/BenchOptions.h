@@ -16,7 +16,7 @@ struct BenchOptions {
     std::string workDir = "bench-work";            //!< Files go here: the disk under test
     std::string digirec;                           //!< The program; empty when not built
     std::string self;                              //!< This program, for its children
-    std::set<int> parts{1, 2, 3, 4};
+    std::set<int> sections{1, 2, 3, 4};
     bool help = false;
 
     //! Throws std::invalid_argument for an unknown option or a bad value.

@@ -53,10 +53,10 @@ int RunDriver(bench::BenchOptions options) {
         " runs of each measurement, medians; ratio = measured / bound\n"
         "(rates: higher is better; times, CPU and memory: lower is better)\nwork folder: " +
         options.workDir);
-    if (options.parts.count(1)) bench::MeasurePipeline(options, report);
-    if (options.parts.count(2)) bench::MeasureSave(options, report);
-    if (options.parts.count(3)) bench::MeasureWholeRun(options, report);
-    if (options.parts.count(4)) bench::MeasurePacedRun(options, report);
+    if (options.sections.count(1)) bench::MeasurePipeline(options, report);
+    if (options.sections.count(2)) bench::MeasureSave(options, report);
+    if (options.sections.count(3)) bench::MeasureWholeRun(options, report);
+    if (options.sections.count(4)) bench::MeasurePacedRun(options, report);
     report.Summary();
     return report.ExitStatus();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -9,6 +10,9 @@
 //! The hand-off of frame buffer references between one producer thread and one consumer
 //! thread: 256 slots, a semaphore counting the references ready to take, and a lock held only
 //! while a slot and its index change.
+//!
+//! Besides FilledSlots, which may also carry wake-ups its owner adds on purpose, the ring
+//! counts the references stored and not yet taken (Queued).
 //!
 //! The ring does not count free slots; its owner bounds the producer (the allocator by the
 //! number of buffers it may make, the collector by a semaphore of free slots of its own).
@@ -28,12 +32,16 @@ public:
     //! References ready to take (plus any wake-ups the owner adds on purpose).
     platform::Semaphore FilledSlots;
 
-    //! Producer: stores the reference and makes it ready to take. False when the ring is closed.
-    bool Put(uint16_t* reference) {
-        if (!Store(reference)) return false;
+    //! Producer: stores the reference and makes it ready to take. False when the ring is
+    //! closed. queued, when given, receives the references queued right after this one.
+    bool Put(uint16_t* reference, uint32_t* queued = nullptr) {
+        if (!Store(reference, queued)) return false;
         FilledSlots.Release();
         return true;
     }
+
+    //! References stored and not yet taken.
+    uint32_t Queued() const { return queued_.load(); }
 
     //! Consumer: waits for a reference and takes it.
     uint16_t* Take() {
@@ -42,10 +50,12 @@ public:
     }
 
     //! Stores without making it ready; false (and nothing stored) when the ring is closed.
-    bool Store(uint16_t* reference) {
+    bool Store(uint16_t* reference, uint32_t* queued = nullptr) {
         std::lock_guard lock(RingLock);
         if (closed_) return false;
         Slots[PutIndex++] = reference;
+        const uint32_t now = queued_.fetch_add(1) + 1;
+        if (queued != nullptr) *queued = now;
         return true;
     }
 
@@ -56,6 +66,7 @@ public:
         uint16_t* reference = Slots[TakeIndex];
         if (reference == nullptr) return nullptr;
         Slots[TakeIndex++] = nullptr;
+        queued_.fetch_sub(1);
         return reference;
     }
 
@@ -73,6 +84,7 @@ public:
             if (reference != nullptr) release(reference);
             reference = nullptr;
         }
+        queued_.store(0);
     }
 
 private:
@@ -81,4 +93,5 @@ private:
     uint8_t PutIndex = 0;   // wraps from 255 to 0
     uint8_t TakeIndex = 0;  // wraps from 255 to 0
     bool closed_ = false;
+    std::atomic<uint32_t> queued_{0};
 };

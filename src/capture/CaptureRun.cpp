@@ -201,6 +201,10 @@ void CaptureRun::TerminateStreamThread() {
     if (streamThread_) streamThread_->Terminate();
 }
 
+bool CaptureRun::AcquisitionEnded(uint32_t waitMs) {
+    return !streamThread_ || streamThread_->WaitForEnd(waitMs);
+}
+
 bool CaptureRun::WaitForEnd(platform::Thread& thread, uint32_t limitMs) {
     if (thread.WaitForEnd(limitMs)) return true;
     stranded_ = true;

@@ -52,6 +52,8 @@ public:
     //! Lets the acquisition thread end after the frame it is reading (the board has sent
     //! everything); the stop follows.
     void TerminateStreamThread();
+    //! True once the acquisition thread has ended (it may stop by itself); waits up to waitMs.
+    bool AcquisitionEnded(uint32_t waitMs);
 
     //! No file is written for this run (the No answer at the close question): stops and frees
     //! every thread (each within its limit, else left behind) and removes a file it made.

@@ -30,12 +30,13 @@ void TReadThread::Strobe(uint32_t count) {
 bool TReadThread::Hand(uint16_t* buffer) {
     // Closing the ring releases FreeSlots once, so a wait that began before the close ends.
     FreeSlots.Wait();
-    if (!ring_.Put(buffer)) {
+    uint32_t queued = 0;
+    if (!ring_.Put(buffer, &queued)) {
         FreeSlots.Release();
         return false;
     }
     // Once per crossing of the mark, so that a collector that keeps up costs no extra call.
-    if (queued_.fetch_add(1) + 1 == WakeAt) (void)wake_.Release();
+    if (queued == WakeAt) (void)wake_.Release();
     return true;
 }
 
@@ -72,12 +73,11 @@ void TReadThread::Collect() {
 void TReadThread::CollectQueued(bool keep) {
     // Only what is queued now: an acquisition thread that keeps handing on frames must not
     // keep the collector from seeing a stop.
-    for (uint32_t n = queued_.load(); n > 0; --n) {
-        uint16_t* buffer = ring_.Take();  // never waits: n frames are stored
-        // Cannot happen (queued_ counts stored frames only); if it did, leaving the counts
+    for (uint32_t n = ring_.Queued(); n > 0; --n) {
+        uint16_t* buffer = ring_.Take();  // n frames are stored, each made ready at once
+        // Cannot happen (Queued counts stored frames only); if it did, leaving the counts
         // alone keeps the acquisition thread off a slot that may still hold a frame.
         if (buffer == nullptr) return;
-        queued_.fetch_sub(1);
         FreeSlots.Release();
         if (keep) {
             CollectList.push_back(buffer);
@@ -90,7 +90,7 @@ void TReadThread::CollectQueued(bool keep) {
 
 void TReadThread::Rest() {
     // A crossing of WakeAt after this test releases wake_, so no wake-up is missed.
-    if (queued_.load() >= WakeAt || Terminated()) return;
+    if (ring_.Queued() >= WakeAt || Terminated()) return;
     (void)wake_.Wait(RestMs);
 }
 

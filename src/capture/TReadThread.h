@@ -91,8 +91,6 @@ private:
     BufferRing ring_{FilledSlotsMaximum};
     //! Slots of ring_ the acquisition thread may still fill.
     platform::Semaphore FreeSlots{BufferRing::SlotCount, BufferRing::SlotCount};
-    //! Frames in ring_ not yet taken (FilledSlots also counts the stop's wake-ups).
-    std::atomic<uint32_t> queued_{0};
     //! Ends the collector's rest: released by Hand() at WakeAt queued frames and by Strobe().
     platform::Semaphore wake_{0, 1};
 

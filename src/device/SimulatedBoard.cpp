@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint64_t kNanosPerSecond = 1'000'000'000;
 
-static_assert(SimulatedBoard::kErrorFrameFailed == SimulatedBoardSettings{}.failCode);
+static_assert(SimulatedBoard::ErrorFrameFailed == SimulatedBoardSettings{}.failCode);
 
 //! Samples a clock of hz produces in elapsed (whole samples). Split into seconds and the rest
 //! so that hours of a fast clock do not overflow 64 bits.
@@ -52,8 +52,8 @@ uint32_t SimulatedBoard::GetDevices() {
 
 uint32_t SimulatedBoard::QueryDeviceInfo(uint32_t index, uint32_t* pid, uint32_t* nameSize,
                                          char* name, uint32_t* unused1, uint32_t* unused2) {
-    if (!Present(index)) return kErrorNoBoard;
-    if (nameSize == nullptr || (name == nullptr && *nameSize != 0)) return kErrorBadArgument;
+    if (!Present(index)) return ErrorNoBoard;
+    if (nameSize == nullptr || (name == nullptr && *nameSize != 0)) return ErrorBadArgument;
     if (pid != nullptr) *pid = settings_.productId;
     const size_t copied = std::min<size_t>(settings_.name.size(), *nameSize);
     std::memcpy(name, settings_.name.data(), copied);
@@ -65,16 +65,16 @@ uint32_t SimulatedBoard::QueryDeviceInfo(uint32_t index, uint32_t* pid, uint32_t
 }
 
 uint32_t SimulatedBoard::DIO_StreamSetClocks(uint32_t index, double* readHz, double* writeHz) {
-    if (!Present(index)) return kErrorNoBoard;
-    if (readHz == nullptr || writeHz == nullptr) return kErrorBadArgument;
+    if (!Present(index)) return ErrorNoBoard;
+    if (readHz == nullptr || writeHz == nullptr) return ErrorBadArgument;
     *readHz = settings_.externalClock ? 0.0 : static_cast<double>(settings_.clockHz);
     *writeHz = 0.0;  // there is no output stream
     return 0;
 }
 
 uint32_t SimulatedBoard::DIO_StreamOpen(uint32_t index, uint32_t isRead) {
-    if (!Present(index)) return kErrorNoBoard;
-    if (isRead == 0) return kErrorBadArgument;  // input streams only
+    if (!Present(index)) return ErrorNoBoard;
+    if (isRead == 0) return ErrorBadArgument;  // input streams only
     std::lock_guard lock(mutex_);
     open_ = true;
     clockRunning_ = false;
@@ -84,7 +84,7 @@ uint32_t SimulatedBoard::DIO_StreamOpen(uint32_t index, uint32_t isRead) {
 }
 
 uint32_t SimulatedBoard::DIO_ConfigureEx(uint32_t index, void*, void* data, void*) {
-    if (!Present(index)) return kErrorNoBoard;
+    if (!Present(index)) return ErrorNoBoard;
     if (data != nullptr) {
         uint32_t latch = 0;
         std::memcpy(&latch, data, sizeof latch);
@@ -94,16 +94,16 @@ uint32_t SimulatedBoard::DIO_ConfigureEx(uint32_t index, void*, void* data, void
 }
 
 uint32_t SimulatedBoard::VELMOR_ClearFIFO(uint32_t index, uint32_t) {
-    if (!Present(index)) return kErrorNoBoard;
+    if (!Present(index)) return ErrorNoBoard;
     std::lock_guard lock(mutex_);
-    if (!open_) return kErrorStreamNotOpen;
+    if (!open_) return ErrorStreamNotOpen;
     StartClock(Clock::now());
     return 0;
 }
 
 uint32_t SimulatedBoard::DIO_StreamFrame(uint32_t index, uint32_t points, uint16_t* buffer,
                                          uint32_t* bytes) {
-    if (bytes == nullptr || (buffer == nullptr && points != 0)) return kErrorBadArgument;
+    if (bytes == nullptr || (buffer == nullptr && points != 0)) return ErrorBadArgument;
     *bytes = 0;
     const FramePlan plan = PlanFrame(index, points);
     // Sleep without the lock, so that the other threads' calls answer meanwhile.
@@ -116,13 +116,13 @@ uint32_t SimulatedBoard::DIO_StreamFrame(uint32_t index, uint32_t points, uint16
 
 SimulatedBoard::FramePlan SimulatedBoard::PlanFrame(uint32_t index, uint32_t points) {
     std::lock_guard lock(mutex_);
-    if (!Present(index)) return Fail(kErrorNoBoard);
-    if (!open_) return Fail(kErrorStreamNotOpen);
+    if (!Present(index)) return Fail(ErrorNoBoard);
+    if (!open_) return Fail(ErrorStreamNotOpen);
     const uint64_t frame = ++framesRead_;
     // This read still completes; every call after it finds the board gone.
     if (settings_.vanishAfter != 0 && frame >= settings_.vanishAfter) vanished_.store(true);
     const Clock::time_point now = Clock::now();
-    if (Every(settings_.blockEvery, frame)) return Fail(kErrorTimeout, now + timeout_);
+    if (Every(settings_.blockEvery, frame)) return Fail(ErrorTimeout, now + timeout_);
     if (Every(settings_.failEvery, frame)) return Fail(settings_.failCode);
     const uint32_t samples = Every(settings_.shortEvery, frame) ? points / 2 : points;
     return settings_.paced ? PlanPaced(samples, now) : Take(samples);
@@ -133,10 +133,10 @@ SimulatedBoard::FramePlan SimulatedBoard::PlanPaced(uint32_t samples, Clock::tim
     const uint64_t produced = ProducedBy(now);
     if (produced > next_ && produced - next_ > settings_.fifoSamples) {
         next_ = produced;  // the FIFO starts again empty: what it held is lost
-        return Fail(kErrorOverrun);
+        return Fail(ErrorOverrun);
     }
     const Clock::time_point ready = TimeOf(next_ + samples);
-    if (ready - now > timeout_) return Fail(kErrorTimeout, now + timeout_);
+    if (ready - now > timeout_) return Fail(ErrorTimeout, now + timeout_);
     FramePlan plan = Take(samples);
     if (ready > now) plan.wakeAt = ready;
     return plan;
@@ -167,8 +167,8 @@ SimulatedBoard::Clock::time_point SimulatedBoard::TimeOf(uint64_t position) cons
 }
 
 uint32_t SimulatedBoard::DIO_Read1(uint32_t index, uint32_t bit, uint8_t* value) {
-    if (!Present(index)) return kErrorNoBoard;
-    if (value == nullptr || bit >= 32) return kErrorBadArgument;
+    if (!Present(index)) return ErrorNoBoard;
+    if (value == nullptr || bit >= 32) return ErrorBadArgument;
     if (bit != 0) {
         *value = (outputs_.load() >> bit & 1u) != 0 ? 1 : 0;
         return 0;
@@ -179,8 +179,8 @@ uint32_t SimulatedBoard::DIO_Read1(uint32_t index, uint32_t bit, uint8_t* value)
 }
 
 uint32_t SimulatedBoard::DIO_Write1(uint32_t index, uint32_t bit, uint32_t value) {
-    if (!Present(index)) return kErrorNoBoard;
-    if (bit >= 32) return kErrorBadArgument;
+    if (!Present(index)) return ErrorNoBoard;
+    if (bit >= 32) return ErrorBadArgument;
     if (value != 0) {
         outputs_.fetch_or(1u << bit);
     } else {
@@ -190,7 +190,7 @@ uint32_t SimulatedBoard::DIO_Write1(uint32_t index, uint32_t bit, uint32_t value
 }
 
 uint32_t SimulatedBoard::DIO_StreamClose(uint32_t index) {
-    if (!Present(index)) return kErrorNoBoard;
+    if (!Present(index)) return ErrorNoBoard;
     std::lock_guard lock(mutex_);
     if (!open_) return 0;
     // Freeze what the clock produced, so that input bit 0 keeps its state until the next open.

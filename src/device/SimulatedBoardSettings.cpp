@@ -87,7 +87,7 @@ constexpr Key kKeys[] = {
      "at the clock, 80000000 at 8 MHz)",
      [](Settings& s, V k, V v) {
          s.endSamples =
-             v == "never" ? Settings::kNever : Number<uint64_t>(k, v, 0, Settings::kNever - 1);
+             v == "never" ? Settings::Never : Number<uint64_t>(k, v, 0, Settings::Never - 1);
      }},
     {"fail-every", "N", "every Nth frame read fails with fail-code and no data (default 0: never)",
      [](Settings& s, V k, V v) { s.failEvery = Number<uint32_t>(k, v); }},
@@ -172,7 +172,7 @@ SimulatedBoardSettings SimulatedBoardSettings::Parse(std::string_view text) {
     }
     // The default end of transmission follows the clock, so that a slower clock still gives
     // a run of the same length.
-    if (!endGiven) settings.endSamples = kDefaultEndSeconds * settings.clockHz;
+    if (!endGiven) settings.endSamples = DefaultEndSeconds * settings.clockHz;
     return settings;
 }
 
@@ -196,10 +196,10 @@ std::string SimulatedBoardSettings::Help() {
         "The stream carries a 16-bit counter: sample k since the stream was opened holds "
         "k mod 65536, so lost samples show as a gap. When paced, the clock starts at the FIFO "
         "clear (or the first frame read). Output bit 8 is remembered. Error codes: " +
-        std::to_string(SimulatedBoard::kErrorStreamNotOpen) + " stream not open, " +
-        std::to_string(SimulatedBoard::kErrorBadArgument) + " bad argument, " +
-        std::to_string(SimulatedBoard::kErrorTimeout) + " time-out, " +
-        std::to_string(SimulatedBoard::kErrorOverrun) + " FIFO overrun, " +
-        std::to_string(SimulatedBoard::kErrorNoBoard) + " no such board.";
+        std::to_string(SimulatedBoard::ErrorStreamNotOpen) + " stream not open, " +
+        std::to_string(SimulatedBoard::ErrorBadArgument) + " bad argument, " +
+        std::to_string(SimulatedBoard::ErrorTimeout) + " time-out, " +
+        std::to_string(SimulatedBoard::ErrorOverrun) + " FIFO overrun, " +
+        std::to_string(SimulatedBoard::ErrorNoBoard) + " no such board.";
     return help + Wrapped(notes, 0) + "\n";
 }

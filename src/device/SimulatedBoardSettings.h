@@ -10,19 +10,19 @@
 //! (--simulate); Help() documents every key.
 struct SimulatedBoardSettings {
     //! endSamples value for a transmission that never ends.
-    static constexpr uint64_t kNever = std::numeric_limits<uint64_t>::max();
-    static constexpr uint32_t kDefaultClockHz = 8'000'000;
+    static constexpr uint64_t Never = std::numeric_limits<uint64_t>::max();
+    static constexpr uint32_t DefaultClockHz = 8'000'000;
     //! The end of transmission comes after this many seconds' worth of samples, unless set.
-    static constexpr uint64_t kDefaultEndSeconds = 10;
+    static constexpr uint64_t DefaultEndSeconds = 10;
 
     uint32_t boards = 0x1;  //!< Bit n set: a board with device index n is present
     std::string name = "Simulated DIO board";
     uint32_t productId = 0x0D10;
-    uint32_t clockHz = kDefaultClockHz;  //!< Sample rate; also the external clock's rate
+    uint32_t clockHz = DefaultClockHz;  //!< Sample rate; also the external clock's rate
     bool externalClock = false;          //!< Report 0 Hz, as for an external clock
     bool paced = true;                   //!< Samples arrive in real time at clockHz
     uint64_t fifoSamples = 1u << 20;     //!< Backlog a paced reader may build before an overrun
-    uint64_t endSamples = kDefaultEndSeconds * kDefaultClockHz;  //!< Input bit 0 high from here
+    uint64_t endSamples = DefaultEndSeconds * DefaultClockHz;  //!< Input bit 0 high from here
     uint32_t failEvery = 0;     //!< Every Nth frame read fails with failCode; 0: never
     uint32_t failCode = 31;     //!< The code of those failed frames
     uint32_t shortEvery = 0;    //!< Every Nth frame read delivers half the samples; 0: never

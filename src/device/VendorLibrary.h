@@ -18,7 +18,7 @@
 class VendorLibrary : public DeviceLibrary {
 public:
     //! The library's usual file name on Windows.
-    static constexpr const char* kDefaultFileName = "VELMOR.dll";
+    static constexpr const char* DefaultFileName = "VELMOR.dll";
 
     //! Loads the library at path (UTF-8) and resolves its functions. Throws std::runtime_error
     //! naming the file and why it cannot be used: the system's reason, or the first function

@@ -23,7 +23,7 @@ void ListBox::AsUserInput(Handling handling) {
     }
     if (inputDepth_ == 0 && changedByInput_) {
         changedByInput_ = false;
-        emit userSelectionChanged();
+        emit UserSelectionChanged();
     }
 }
 

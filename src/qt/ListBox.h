@@ -14,7 +14,7 @@ public:
 signals:
     //! The user changed the selection with the mouse or the keyboard. Emitted once per input
     //! event, after the list has handled it; never for a selection made by program.
-    void userSelectionChanged();
+    void UserSelectionChanged();
 
 protected:
     //! The user may choose another line but never leave the list with none: a click with Ctrl

@@ -158,7 +158,7 @@ void MainWindow::ConnectHandlers() {
     connect(DetectButton, &QPushButton::clicked, this, guarded(&TMainForm::DetectButtonClick));
     connect(StartInButton, &QPushButton::clicked, this, guarded(&TMainForm::StartButtonClick));
     connect(StopButton, &QPushButton::clicked, this, guarded(&TMainForm::StopButtonClick));
-    connect(DeviceList, &ListBox::userSelectionChanged, this,
+    connect(DeviceList, &ListBox::UserSelectionChanged, this,
             guarded(&TMainForm::DeviceListClick));
     connect(DTCTime, &QTimer::timeout, this, guarded(&TMainForm::DTCTimeTimer));
 }

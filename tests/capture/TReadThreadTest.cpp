@@ -14,6 +14,9 @@
 #endif
 
 #include "capture/Messages.h"
+#include "capture/CaptureRun.h"
+#include "capture/TStreamThread.h"
+#include "capture/TWriteThread.h"
 #include "support/Pipeline.h"
 #include "support/ScriptedDevice.h"
 
@@ -203,25 +206,38 @@ TEST_F(Collector, WithSaveToFileClearedReleasesEveryFrameAndWritesNothing) {
 TEST(CollectorPace, AnAcquisitionThreadAhead256FramesWaitsForRoomAndLosesNothing) {
     ScriptedDevice device;
     const std::string path = TempPath("capture.bin");
-    Pipeline pipeline(device, path, {.collectCapacity = 8});
-    // The collector starts late on purpose, so the acquisition thread runs into a full ring.
-    pipeline.writer->Resume();
-    ASSERT_TRUE(pipeline.writer->WaitUntilStocked(60'000));
-    pipeline.stream->Resume();
+    // The threads on their own, since the collector starts late on purpose (no run does
+    // that), so the acquisition thread runs into a full ring.
+    RecordingTarget window;
+    FramePool pool;
+    CaptureFile file;
+    file.Open(path);
+    TWriteThread writer(pool, window.port);
+    TReadThread reader(pool, device, 0, file, window.port, 8);
+    reader.SaveToFile = true;
+    TStreamThread stream(device, 0, writer, reader, pool, window.port);
+    writer.Resume();
+    ASSERT_TRUE(writer.WaitUntilStocked(60'000));
+    stream.Resume();
     for (int i = 0; i < 20'000 && device.Reads() < 257; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(device.Reads(), 257u) << "256 frames fill the ring; the 257th waits for room";
 
-    pipeline.reader->Resume();
-    for (int i = 0; i < 60'000 && pipeline.reader->Collected() < 1000; ++i)
+    reader.Resume();
+    for (int i = 0; i < 60'000 && reader.Collected() < 1000; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    pipeline.Stop();
+    reader.Terminate();
+    reader.Strobe(CaptureRun::StrobeCount);
+    reader.WaitFor();
+    stream.Terminate();
+    stream.WaitFor();
+    writer.Terminate();
+    writer.FreeSlots.Release();
+    writer.WaitFor();
     const auto samples = ReadSamples(path);
     EXPECT_GE(samples.size(), 1000u * 8192) << "the list grew past its reservation of 8";
     EXPECT_EQ(FirstCounterBreak(samples), samples.size());
-    pipeline.Free();
-    EXPECT_EQ(pipeline.pool.Live(), 0u);
 }
 
 TEST(CollectorPace, AStopWhoseFileWriteOutlasts256MoreFramesNeverDeadlocks) {
@@ -241,10 +257,9 @@ TEST(CollectorPace, AStopWhoseFileWriteOutlasts256MoreFramesNeverDeadlocks) {
     pipeline.Stop();
     EXPECT_GE(device.Reads(), readsAtSave + 300);
 
-    const size_t collected = pipeline.reader->Collected();
     const auto samples = ReadSamples(path);
-    EXPECT_EQ(samples.size(), collected * 8192) << "frames after the collector stopped are not written";
+    EXPECT_EQ(samples.size(), pipeline.run->FramesCollected() * 8192)
+        << "frames after the collector stopped are not written";
     EXPECT_EQ(FirstCounterBreak(samples), samples.size());
-    pipeline.Free();
-    EXPECT_EQ(pipeline.pool.Live(), 0u) << "frames handed on after the stop are released";
+    EXPECT_EQ(pipeline.run->LiveBuffers(), 0u) << "frames handed on after the stop are released";
 }

@@ -17,7 +17,7 @@ namespace {
 void RunToFrameLimit(Pipeline& pipeline) {
     ASSERT_TRUE(pipeline.Start());
     ASSERT_TRUE(pipeline.window.WaitFor(UM_FRAMELIMIT, 1));
-    ASSERT_TRUE(pipeline.stream->WaitForEnd(60'000));
+    ASSERT_TRUE(pipeline.run->AcquisitionEnded(60'000));
     pipeline.AwaitCollected();
     pipeline.Stop();
 }
@@ -50,10 +50,8 @@ TEST(Acquisition, FailedFramesAreReportedCountedAndNeverCollected) {
     EXPECT_EQ(WParams(pipeline.window.Of(UM_FRAMEDONE)), std::vector<uint32_t>(6, 8192));
     EXPECT_EQ(pipeline.window.Of(UM_FRAMELIMIT).size(), 1u);
     EXPECT_EQ(device.Reads(), 9u) << "failed frames count towards the limit";
-    EXPECT_EQ(pipeline.reader->Collected(), 6u);
-    EXPECT_EQ(ReadSamples(path).size(), 6u * 8192);
-    pipeline.Free();
-    EXPECT_EQ(pipeline.pool.Live(), 0u) << "a failed frame's buffer is released, not leaked";
+    EXPECT_EQ(ReadSamples(path).size(), 6u * 8192) << "only the good frames are collected";
+    EXPECT_EQ(pipeline.run->LiveBuffers(), 0u) << "a failed frame's buffer is released, not leaked";
 }
 
 TEST(Acquisition, ClearsTheFifoOnceBeforeTheFirstReadEvenWhenThatReadFails) {
@@ -136,7 +134,7 @@ TEST(Acquisition, StopsByItselfOnceNoFrameCouldBeReadForASecondAndSixteenReadsIn
         };
         Pipeline pipeline(device, TempPath("capture.bin"), {.frameLimit = c.frameLimit});
         ASSERT_TRUE(pipeline.Start());
-        ASSERT_TRUE(pipeline.stream->WaitForEnd(60'000)) << "it stops by itself";
+        ASSERT_TRUE(pipeline.run->AcquisitionEnded(60'000)) << "it stops by itself";
         pipeline.Stop();
         const auto silence = pipeline.window.Of(UM_BOARDSILENT);
         EXPECT_EQ(silence.size(), c.silent ? 1u : 0u);
@@ -166,10 +164,10 @@ TEST(Acquisition, ATerminateDuringABlockedReadEndsRightAfterThatFrameIsHandedOn)
     ASSERT_TRUE(pipeline.Start());
     for (int i = 0; i < 60'000 && !blocked; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    pipeline.stream->Terminate();
-    EXPECT_FALSE(pipeline.stream->WaitForEnd(20)) << "the read in progress is not cut short";
+    pipeline.run->TerminateStreamThread();
+    EXPECT_FALSE(pipeline.run->AcquisitionEnded(20)) << "the read in progress is not cut short";
     release = true;
-    ASSERT_TRUE(pipeline.stream->WaitForEnd(60'000));
+    ASSERT_TRUE(pipeline.run->AcquisitionEnded(60'000));
     pipeline.AwaitCollected();
     pipeline.Stop();
     EXPECT_EQ(device.Reads(), 4u);

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                      s.clockHz = 31;
                      s.endSamples = 0;
                  }},
-        GoodCase{"end=never", [](Settings& s) { s.endSamples = Settings::kNever; }},
+        GoodCase{"end=never", [](Settings& s) { s.endSamples = Settings::Never; }},
         GoodCase{"end=80000000", [](Settings&) {}},
         GoodCase{"external", [](Settings& s) { s.externalClock = true; }},
         GoodCase{"external,internal", [](Settings&) {}},

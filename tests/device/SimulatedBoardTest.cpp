@@ -115,7 +115,7 @@ TEST(SimulatedBoard, ReaderBehindTheFifoGetsAnOverrunAndAGap) {
     std::this_thread::sleep_for(milliseconds(50));  // 5000 samples, five FIFOs' worth
 
     const Frame overrun = ReadFrame(*board, 100);
-    EXPECT_EQ(overrun.result, SimulatedBoard::kErrorOverrun);
+    EXPECT_EQ(overrun.result, SimulatedBoard::ErrorOverrun);
     EXPECT_TRUE(overrun.samples.empty());
 
     // The FIFO starts again from where the clock is: the samples it held are gone.
@@ -263,7 +263,7 @@ TEST(SimulatedBoard, EveryCallOnAnAbsentBoardFails) {
     auto board = OpenBoard("boards=0x5,unpaced");
     for (const auto& [name, call] : calls) {
         for (uint32_t index : {1u, 3u, 31u, 32u, 0xFFFFFFFFu}) {
-            EXPECT_EQ(call(*board, index), SimulatedBoard::kErrorNoBoard) << name << " " << index;
+            EXPECT_EQ(call(*board, index), SimulatedBoard::ErrorNoBoard) << name << " " << index;
         }
         EXPECT_EQ(call(*board, 2), 0u) << name << " on a present board";
     }
@@ -271,13 +271,13 @@ TEST(SimulatedBoard, EveryCallOnAnAbsentBoardFails) {
 
 TEST(SimulatedBoard, StreamCallsNeedAnOpenStream) {
     auto board = MakeBoard("unpaced");
-    EXPECT_EQ(ReadFrame(*board, 8).result, SimulatedBoard::kErrorStreamNotOpen);
-    EXPECT_EQ(board->VELMOR_ClearFIFO(0, 0), SimulatedBoard::kErrorStreamNotOpen);
+    EXPECT_EQ(ReadFrame(*board, 8).result, SimulatedBoard::ErrorStreamNotOpen);
+    EXPECT_EQ(board->VELMOR_ClearFIFO(0, 0), SimulatedBoard::ErrorStreamNotOpen);
     EXPECT_EQ(board->DIO_StreamClose(0), 0u) << "closing a closed stream is harmless";
     ASSERT_EQ(board->DIO_StreamOpen(0, kTrueFlag), 0u);
     EXPECT_EQ(ReadFrame(*board, 8).result, 0u);
     ASSERT_EQ(board->DIO_StreamClose(0), 0u);
-    EXPECT_EQ(ReadFrame(*board, 8).result, SimulatedBoard::kErrorStreamNotOpen);
+    EXPECT_EQ(ReadFrame(*board, 8).result, SimulatedBoard::ErrorStreamNotOpen);
 }
 
 // Faults, read unpaced so that only the fault decides each frame's outcome.
@@ -313,9 +313,9 @@ TEST_P(SimulatedBoardFaults, FramesFailAsConfiguredAndTheCounterSkipsNothing) {
 
 constexpr Outcome kFull{0, 100};
 constexpr Outcome kHalf{0, 50};
-constexpr Outcome kGone{SimulatedBoard::kErrorNoBoard, 0};
-constexpr Outcome kTimedOut{SimulatedBoard::kErrorTimeout, 0};
-constexpr Outcome kFailed{SimulatedBoard::kErrorFrameFailed, 0};
+constexpr Outcome kGone{SimulatedBoard::ErrorNoBoard, 0};
+constexpr Outcome kTimedOut{SimulatedBoard::ErrorTimeout, 0};
+constexpr Outcome kFailed{SimulatedBoard::ErrorFrameFailed, 0};
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, SimulatedBoardFaults,
@@ -334,8 +334,8 @@ TEST(SimulatedBoard, VanishedBoardIsNoLongerPresent) {
     ASSERT_EQ(ReadFrame(*board, 10).result, 0u);
     EXPECT_EQ(board->GetDevices(), 0u);
     uint8_t value = 0;
-    EXPECT_EQ(board->DIO_Read1(0, 0, &value), SimulatedBoard::kErrorNoBoard);
-    EXPECT_EQ(board->DIO_Write1(0, 8, kTrueFlag), SimulatedBoard::kErrorNoBoard);
+    EXPECT_EQ(board->DIO_Read1(0, 0, &value), SimulatedBoard::ErrorNoBoard);
+    EXPECT_EQ(board->DIO_Write1(0, 8, kTrueFlag), SimulatedBoard::ErrorNoBoard);
 }
 
 TEST(SimulatedBoard, ReadsGiveUpAfterTheTimeOut) {
@@ -349,7 +349,7 @@ TEST(SimulatedBoard, ReadsGiveUpAfterTheTimeOut) {
         auto board = OpenBoard(c.settings);
         const auto start = Clock::now();
         const Frame frame = ReadFrame(*board, c.points);
-        EXPECT_EQ(frame.result, SimulatedBoard::kErrorTimeout) << c.settings;
+        EXPECT_EQ(frame.result, SimulatedBoard::ErrorTimeout) << c.settings;
         EXPECT_TRUE(frame.samples.empty()) << c.settings;
         EXPECT_GE(Elapsed(start), 40.0) << c.settings;
     }

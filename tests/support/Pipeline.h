@@ -12,87 +12,48 @@
 #include <thread>
 #include <vector>
 
-#include "capture/FramePool.h"
+#include "capture/CaptureRun.h"
 #include "capture/Messages.h"
-#include "capture/TReadThread.h"
-#include "capture/TStreamThread.h"
-#include "capture/TWriteThread.h"
-#include "capture/CaptureFile.h"
+#include "support/RecordingObserver.h"
 #include "support/RecordingTarget.h"
 
-//! The three worker threads of one run, started and stopped in the program's order, with a
-//! recording window. Tests may use a smaller frame limit and collect capacity.
+//! A capture run as the program makes it (CaptureRun), with a recording window and observer,
+//! for tests of the worker threads working together. Tests may use a smaller frame limit.
+struct PipelineOptions {
+    uint32_t frameLimit = FrameLimit;
+};
+
 struct Pipeline {
-    struct Options {
-        uint32_t frameLimit = FrameLimit;
-        size_t collectCapacity = 64;
-        size_t maxBuffers = SIZE_MAX;
-        bool saveToFile = true;
-    };
+    using Options = PipelineOptions;
 
-    Pipeline(DeviceLibrary& device, std::string path, Options options)
-        : pool(FramePoints, options.maxBuffers),
-          writer(std::make_unique<TWriteThread>(pool, window.port)),
-          reader(std::make_unique<TReadThread>(pool, device, 0, file, window.port,
-                                               options.collectCapacity)),
-          stream(std::make_unique<TStreamThread>(device, 0, *writer, *reader, pool, window.port,
-                                                 options.frameLimit)) {
-        reader->SaveToFile = options.saveToFile;
-        file.Open(path);  // a failure is the save's to report
-    }
-    Pipeline(DeviceLibrary& device, std::string path) : Pipeline(device, std::move(path), {}) {}
+    Pipeline(DeviceLibrary& device, const std::string& path, Options options = {})
+        : run(std::make_unique<CaptureRun>(device, 0, path, window.port, Limits(options))) {}
 
-    ~Pipeline() { Free(); }
-
-    bool Start() {
-        writer->Resume();
-        reader->Resume();
-        const bool stocked = writer->WaitUntilStocked(60'000);
-        stream->Resume();
-        return stocked;
-    }
-
-    //! The program's stop order: the collector first (it writes the file), then the
-    //! acquisition thread, then the allocator, then the collector for good.
-    void Stop() {
-        StopCollector();
-        stream->Terminate();
-        stream->WaitFor();
-        writer->Terminate();
-        writer->FreeSlots.Release();
-        writer->WaitFor();
-        reader->Terminate();
-        reader->Strobe(1);
-        reader->WaitFor();
-    }
+    bool Start() { return run->Start(observer) == CaptureRun::StartResult::Started; }
+    //! The program's stop: the collector first (it writes the file), then the acquisition
+    //! thread, the board's stream, the allocator, and the collector for good.
+    void Stop() { run->Stop(observer); }
 
     //! After the acquisition thread has ended: waits until the collector holds every frame
     //! reported done. A stop takes only what the collector has already taken, so tests that
     //! count on every frame let it catch up first.
     void AwaitCollected() {
         const size_t done = window.Of(UM_FRAMEDONE).size();
-        for (int i = 0; i < 60'000 && reader->Collected() < done; ++i)
+        for (int i = 0; i < 60'000 && run->FramesCollected() < done; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
-    void StopCollector() {
-        reader->Terminate();
-        reader->Strobe(42);
-        reader->WaitFor();
-    }
-
-    void Free() {
-        stream.reset();
-        writer.reset();
-        reader.reset();
-    }
-
     RecordingTarget window;
-    FramePool pool;
-    CaptureFile file;
-    std::unique_ptr<TWriteThread> writer;
-    std::unique_ptr<TReadThread> reader;
-    std::unique_ptr<TStreamThread> stream;
+    RecordingObserver observer;
+    std::unique_ptr<CaptureRun> run;
+
+private:
+    static RunLimits Limits(const Options& options) {
+        RunLimits limits;
+        limits.buffersMs = limits.threadEndMs = limits.saveStallMs = 60'000;
+        limits.frameLimit = options.frameLimit;
+        return limits;
+    }
 };
 
 //! A path in the test's temporary folder, unique to the running test.
