@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "platform/File.h"
+
 //! A run's capture file. It is opened when the run starts, so that a path that cannot be
 //! written is found out before anything is captured, and held for the whole run under an
 //! exclusive lock, so that two digirec runs can never write into the same file. Opening
@@ -18,12 +20,9 @@
 class CaptureFile {
 public:
     //! The file is locked by another digirec run.
-    static constexpr uint32_t InUse = 0x20000100;
+    static constexpr uint32_t InUse = platform::File::Locked;
 
-    struct Piece {
-        const void* data;
-        size_t bytes;
-    };
+    using Piece = platform::File::Piece;
 
     CaptureFile() = default;
     ~CaptureFile();
@@ -55,16 +54,7 @@ public:
     static size_t PiecesPerCall();
 
 private:
-    uint32_t OpenLocked(const std::string& path);
-    void RemoveUnwritten();
-
-    std::string path_;
+    platform::File file_;
     uint32_t openError_ = 0;
-    bool created_ = false;    //!< Open made the file: it did not exist before this run
     bool rewritten_ = false;  //!< Rewrite ran: the file is this run's capture now
-#ifdef _WIN32
-    void* handle_ = nullptr;
-#else
-    int fd_ = -1;
-#endif
 };

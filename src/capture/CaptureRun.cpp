@@ -255,7 +255,13 @@ void CaptureRun::Abandon() {
 }
 
 TReadThread::SaveResult CaptureRun::SaveResult() const {
-    return readThread_ ? readThread_->Result() : TReadThread::SaveResult::NotSaved;
+    if (!readThread_) return TReadThread::SaveResult::NotSaved;
+    const TReadThread::SaveResult result = readThread_->Result();
+    // A collector that ended by an error never got to say how its save went.
+    if (result == TReadThread::SaveResult::Pending && readThread_->Ended()) {
+        return TReadThread::SaveResult::NotSaved;
+    }
+    return result;
 }
 
 uint32_t CaptureRun::FramesAttempted() const {

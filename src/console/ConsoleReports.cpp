@@ -63,6 +63,10 @@ void ConsoleReports::PrintFrameError(const std::string& text) {
 
 void ConsoleReports::PrintSkippedErrors() {
     if (errorsSkipped_ == 0) return;
-    ConsoleOutput::PrintLine(stderr, "(" + std::to_string(errorsSkipped_) + " more frame errors)");
+    // Built up in place: g++ 12 at -O3 warns, wrongly, about "(" + std::string temporaries.
+    std::string line = "(";
+    line += std::to_string(errorsSkipped_);
+    line += " more frame errors)";
+    ConsoleOutput::PrintLine(stderr, line);
     errorsSkipped_ = 0;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "device/DeviceLibrary.h"
+#include "platform/SharedLibrary.h"
 
 // The board library's calling convention: __stdcall on 32-bit Windows, the default elsewhere.
 #if defined(_WIN32) && !defined(_WIN64)
@@ -63,16 +64,10 @@ private:
         uint32_t(DIGIREC_VENDOR_CALL* streamClose)(uint32_t);
     };
 
-    //! Unloads the library when its handle goes.
-    struct Unloader {
-        void operator()(void* handle) const;
-    };
-    using Handle = std::unique_ptr<void, Unloader>;
-
-    VendorLibrary(std::string path, Handle handle, const Functions& functions);
-    static Functions Resolve(void* handle, const std::string& path);
+    VendorLibrary(std::string path, platform::SharedLibrary library, const Functions& functions);
+    static Functions Resolve(const platform::SharedLibrary& library, const std::string& path);
 
     std::string path_;
-    Handle handle_;
+    platform::SharedLibrary library_;
     Functions functions_;
 };

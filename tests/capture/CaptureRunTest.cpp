@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
 #include <filesystem>
 #include <thread>
 
@@ -13,6 +17,7 @@
 #include "device/SimulatedBoard.h"
 #include "device/SimulatedBoardSettings.h"
 #include "support/Pipeline.h"
+#include "support/ScriptedDevice.h"
 #include "support/RecordingObserver.h"
 #include "support/RecordingTarget.h"
 
@@ -81,6 +86,44 @@ TEST_F(CaptureRunTest, AnAbandonedRunWritesNothingAndReleasesEveryBuffer) {
     EXPECT_TRUE(window.Of(UM_SAVEPROGRESS).empty());
     EXPECT_EQ(run.LiveBuffers(), 0u);
     EXPECT_FALSE(run.Stranded());
+}
+
+TEST(CaptureRunReports, DeviceCallsThatFailAndAWorkerEndedByAnErrorAreHeardAtTheStop) {
+    struct Case {
+        const char* name;
+        std::map<std::string, uint32_t> failWith;
+        bool write1Throws;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {"DeviceCalls",
+         {{"DIO_StreamSetClocks", 7}, {"DIO_StreamOpen", 5}, {"DIO_ConfigureEx", 6},
+          {"DIO_StreamClose", 8}, {"DIO_Write1", 9}},
+         false,
+         // The clocks are set at the start and again at the stop.
+         {"DIO_StreamSetClocks 7", "DIO_StreamOpen 5", "DIO_ConfigureEx 6", "DIO_StreamSetClocks 7",
+          "DIO_StreamClose 8", "DIO_Write1 9"}},
+        {"CollectorEndedByAnError", {}, true, {"failed 1: the board went away"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDevice device;
+        device.failWith = c.failWith;
+        if (c.write1Throws) device.onWrite1 = [] { throw std::runtime_error("the board went away"); };
+        RecordingTarget window;
+        RecordingObserver observer;
+        RunLimits limits;
+        limits.frameLimit = 4;
+        CaptureRun run(device, 0, TempPath("capture.bin"), window.port, limits);
+        ASSERT_EQ(run.Start(observer), CaptureRun::StartResult::Started);
+        ASSERT_TRUE(window.WaitFor(UM_FRAMELIMIT, 1));
+        run.Stop(observer);
+        EXPECT_EQ(observer.problems, c.heard);
+        if (c.write1Throws) {
+            EXPECT_EQ(run.SaveResult(), TReadThread::SaveResult::NotSaved)
+                << "a collector that ended without a result has not saved";
+        }
+    }
 }
 
 }  // namespace

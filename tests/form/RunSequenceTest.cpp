@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FormHarness.h"
+#include "capture/CaptureFile.h"
 #include "capture/CaptureRun.h"
 #include "capture/FrameBuffer.h"
 #include "capture/Messages.h"
@@ -253,8 +254,15 @@ TEST_P(SaveFailureTest, IsLoggedAtTheStartAndTheStopAndBit8StaysLow) {
         "No capture file was given on the command line; the capture was not saved.";
     if (!path.empty()) {
         // Found out before anything is captured; the run goes on, as without a path.
-        const std::string cannot = "Cannot open the capture file \"" + path + "\": " +
-                                   GetParam().reason + ".";
+#ifdef _WIN32
+        // Windows words its reasons its own way: the one it gives for this path.
+        CaptureFile probe;
+        const std::string reason = CaptureFile::ErrorText(probe.Open(path));
+#else
+        const std::string reason = GetParam().reason;
+#endif
+        const std::string cannot =
+            "Cannot open the capture file \"" + path + "\": " + reason + ".";
         EXPECT_EQ(Lines(lines.begin(), lines.begin() + std::min<size_t>(3, lines.size())),
                   (Lines{"Starting...", cannot + " This run's capture will not be saved.",
                          "Setting Clocks"}));

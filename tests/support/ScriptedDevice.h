@@ -32,6 +32,8 @@ public:
     FrameScript frame;
     //! Runs inside each DIO_Write1, before it answers.
     std::function<void()> onWrite1;
+    //! What the calls named here return instead of 0 (frame reads and GetDevices excepted).
+    std::map<std::string, uint32_t> failWith;
     std::atomic<uint8_t> inputBit0{0};
 
     ScriptedDevice() {
@@ -60,9 +62,8 @@ public:
         return 0;
     }
     uint32_t DIO_StreamSetClocks(uint32_t, double* read, double*) override {
-        Record("DIO_StreamSetClocks");
         *read = readHz;
-        return 0;
+        return Record("DIO_StreamSetClocks");
     }
     uint32_t DIO_StreamOpen(uint32_t, uint32_t) override { return Record("DIO_StreamOpen"); }
     uint32_t DIO_ConfigureEx(uint32_t, void*, void*, void*) override {
@@ -80,10 +81,10 @@ public:
         return 0;
     }
     uint32_t DIO_Write1(uint32_t, uint32_t bit, uint32_t value) override {
-        Record("DIO_Write1");
+        const uint32_t result = Record("DIO_Write1");
         if (onWrite1) onWrite1();
         if (bit == 8) outputBit8 = value != 0;
-        return 0;
+        return result;
     }
     uint32_t DIO_StreamClose(uint32_t) override { return Record("DIO_StreamClose"); }
 
@@ -103,7 +104,8 @@ private:
     uint32_t Record(const std::string& name) {
         std::lock_guard lock(mutex_);
         calls_.push_back(name);
-        return 0;
+        const auto scripted = failWith.find(name);
+        return scripted == failWith.end() ? 0 : scripted->second;
     }
 
     mutable std::mutex mutex_;  //!< Protects calls_
