@@ -10,7 +10,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cm
     >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
-export WINEPREFIX="$PWD/$build/wine/prefix" HOME="$PWD/$build/wine/home" WINEDEBUG=-all
+case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
+export WINEPREFIX="$build/wine/prefix" HOME="$build/wine/home" WINEDEBUG=-all
 # No crash dialog, no menu or .NET/HTML set-up: a crash must fail its test, not exit 0.
 export WINEDLLOVERRIDES="winemenubuilder.exe,mscoree,mshtml,winedbg.exe=d"
 mkdir -p "$WINEPREFIX" "$HOME"

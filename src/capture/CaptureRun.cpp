@@ -38,8 +38,9 @@ CaptureRun::StartResult CaptureRun::Start(RunObserver& observer) {
     if (result != StartResult::Started) {
         // Nothing was captured, so nothing is written; the board's stream is closed again.
         Abandon();
-        if (streamOpen_) Checked(observer, "DIO_StreamClose", device_.DIO_StreamClose(
-                                                                 static_cast<uint32_t>(deviceIndex_)));
+        if (streamOpen_)
+            Checked(observer, "DIO_StreamClose",
+                    device_.DIO_StreamClose(static_cast<uint32_t>(deviceIndex_)));
     }
     return result;
 }
@@ -78,9 +79,9 @@ CaptureRun::StartResult CaptureRun::StartThreads(RunObserver& observer) {
         readThread_->SaveToFile = true;
         readThread_->Resume();
         observer.OnStep(Step::CreatingStreamThread);
-        streamThread_ = std::make_unique<TStreamThread>(device_, deviceIndex_, *writeThread_,
-                                                        *readThread_, *pool_, window_,
-                                                        limits_.frameLimit);
+        streamThread_ =
+            std::make_unique<TStreamThread>(device_, deviceIndex_, *writeThread_, *readThread_,
+                                            *pool_, window_, limits_.frameLimit);
     } catch (const std::system_error& error) {
         startFailure_ = error.code().message();
         return StartResult::ThreadRefused;
@@ -122,8 +123,7 @@ void CaptureRun::Stop(RunObserver& observer) {
 void CaptureRun::FlushReadThread(RunObserver& observer) {
     // The collector writes the file now. Only one that writes nothing for a long time is
     // given up on, so that a long file on a slow disk is never cut short.
-    const int64_t stallTicks =
-        platform::QueryPerformanceFrequency() * limits_.saveStallMs / 1000;
+    const int64_t stallTicks = platform::QueryPerformanceFrequency() * limits_.saveStallMs / 1000;
     size_t written = readThread_->Written();
     int64_t lastProgress = platform::QueryPerformanceCounter();
     while (!readThread_->WaitForEnd(1)) {

@@ -18,7 +18,9 @@ ConsoleFace::ConsoleFace(DeviceLibrary& library, std::string captureFile) {
 }
 
 // The form goes first: it stops the workers' posts before the queue and the controls go.
-ConsoleFace::~ConsoleFace() { form_.reset(); }
+ConsoleFace::~ConsoleFace() {
+    form_.reset();
+}
 
 void ConsoleFace::RequestStop() {
     stopRequested_ = true;

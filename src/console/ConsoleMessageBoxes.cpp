@@ -7,7 +7,8 @@
 namespace {
 
 void Print(const std::string& caption, const std::string& text) {
-    ConsoleOutput::PrintLine(stderr, "digirec: " + (caption.empty() ? text : caption + ": " + text));
+    ConsoleOutput::PrintLine(stderr,
+                             "digirec: " + (caption.empty() ? text : caption + ": " + text));
 }
 
 }  // namespace

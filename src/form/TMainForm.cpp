@@ -100,8 +100,9 @@ void TMainForm::DeviceListClick() {
 
 void TMainForm::StartButtonClick() {
     if (CaptureRun::EarlierThreadsRunning()) {
-        LogStatus("A thread of an earlier run is still running; no new run can start "
-                     "until it has ended.");
+        LogStatus(
+            "A thread of an earlier run is still running; no new run can start "
+            "until it has ended.");
         return;
     }
     if (DeviceIndex == -1) {
@@ -123,7 +124,7 @@ void TMainForm::StopButtonClick() {
 }
 
 void TMainForm::DTCTimeTimer() {
-    SetReport(0, (ThroughputText(Throughput)));
+    SetReport(0, ThroughputText(Throughput));
     uint8_t value = 0;
     library_.DIO_Read1(static_cast<uint32_t>(DeviceIndex), 0, &value);
     if (value != 0) {
@@ -164,7 +165,7 @@ void TMainForm::DispatchMessage(uint32_t message, uint32_t wParam, uint32_t lPar
 }
 
 void TMainForm::FrameErrorMessage(uint32_t frameIndex, uint32_t errorCode) {
-    SetReport(3, (FrameErrorText(frameIndex, errorCode)));
+    SetReport(3, FrameErrorText(frameIndex, errorCode));
     // Frames that fail once the stop has begun would not have been kept anyway.
     if (frameIndex < attemptsAtStop_) ++framesLost_;
 }
@@ -175,15 +176,14 @@ void TMainForm::FrameLimitMessage() {
 }
 
 void TMainForm::FrameDoneMessage(uint32_t samples, uint32_t ticks) {
-    const auto next =
-        NextThroughput(Throughput, FirstRateSample, samples, ticks, CounterFrequency);
+    const auto next = NextThroughput(Throughput, FirstRateSample, samples, ticks, CounterFrequency);
     if (!next) return;
     Throughput = *next;
     FirstRateSample = false;
 }
 
 void TMainForm::SaveProgressMessage(uint32_t done, uint32_t total) {
-    SetReport(4, (SaveProgressText(done, total)));
+    SetReport(4, SaveProgressText(done, total));
 }
 
 void TMainForm::LogStatus(const std::string& text) {
@@ -199,11 +199,14 @@ void TMainForm::SetReport(int line, const std::string& text) {
     controls_.RepLabel[static_cast<size_t>(line)]->SetText(text);
 }
 
-bool TMainForm::RunInProgress() const { return controls_.StopButton.Enabled(); }
+bool TMainForm::RunInProgress() const {
+    return controls_.StopButton.Enabled();
+}
 
 void TMainForm::AllocFailedMessage(uint32_t buffersMade) {
     if (!run_) return;  // a start that failed for it has said so already
-    AppendStatus(Substitute("Out of memory for frame buffers after %1 buffers; stopping...", {std::to_string(buffersMade)}));
+    AppendStatus(Substitute("Out of memory for frame buffers after %1 buffers; stopping...",
+                            {std::to_string(buffersMade)}));
     StopButtonClick();
 }
 
@@ -213,16 +216,20 @@ void TMainForm::SaveFailedMessage(uint32_t stage, uint32_t systemError) {
         LogStatus("No capture file was given on the command line; the capture was not saved.");
         return;
     }
-    const std::string reason = (CaptureFile::ErrorText(systemError));
+    const std::string reason = CaptureFile::ErrorText(systemError);
     switch (static_cast<SaveStage>(stage)) {
         case SaveStage::Create:
-            LogStatus(Substitute("Cannot open the capture file %1: %2. The capture was not saved.", {CaptureFileText(), reason}));
+            LogStatus(Substitute("Cannot open the capture file %1: %2. The capture was not saved.",
+                                 {CaptureFileText(), reason}));
             break;
         case SaveStage::Write:
-            LogStatus(Substitute("Writing the capture file %1 failed: %2. The file is incomplete.", {CaptureFileText(), reason}));
+            LogStatus(Substitute("Writing the capture file %1 failed: %2. The file is incomplete.",
+                                 {CaptureFileText(), reason}));
             break;
         default:
-            LogStatus(Substitute("Closing the capture file %1 failed: %2. The file may be incomplete.", {CaptureFileText(), reason}));
+            LogStatus(
+                Substitute("Closing the capture file %1 failed: %2. The file may be incomplete.",
+                           {CaptureFileText(), reason}));
             break;
     }
 }
@@ -236,11 +243,14 @@ void TMainForm::BoardSilentMessage(uint32_t silentMs, uint32_t lastError) {
         std::snprintf(tenths, sizeof tenths, "%.1f", seconds);
         duration = tenths;
     }
-    AppendStatus(Substitute("No frame could be read for %1 s (last error #%2); stopping...", {duration, std::to_string(static_cast<int32_t>(lastError))}));
+    AppendStatus(Substitute("No frame could be read for %1 s (last error #%2); stopping...",
+                            {duration, std::to_string(static_cast<int32_t>(lastError))}));
     StopButtonClick();
 }
 
-std::string TMainForm::CaptureFileText() const { return '"' + (CaptureFileName) + '"'; }
+std::string TMainForm::CaptureFileText() const {
+    return '"' + CaptureFileName + '"';
+}
 
 void TMainForm::EnableRunControls(bool enabled) {
     controls_.DetectButton.SetEnabled(enabled);
@@ -377,9 +387,10 @@ void TMainForm::OnLeftRunning(Worker worker, uint32_t limitMs) {
 }
 
 void TMainForm::OnCollectorStalled(uint32_t stallMs) {
-    LogStatus(Substitute("Read thread made no progress for %1 ms; going on without it. The "
-                         "capture file may be incomplete.",
-                         {std::to_string(stallMs)}));
+    LogStatus(
+        Substitute("Read thread made no progress for %1 ms; going on without it. The "
+                   "capture file may be incomplete.",
+                   {std::to_string(stallMs)}));
 }
 
 void TMainForm::OnWorkerFailed(Worker worker, const std::string& reason) {
@@ -412,9 +423,10 @@ void TMainForm::NoteSaveOutcome() {
     lastOutcome_ = RunOutcome::NotSaved;
     if (result == TReadThread::SaveResult::Pending) {
         // The collector was given up on but lives on: it may yet finish the file.
-        LogStatus(Substitute("The read thread is still running and may still write the capture "
-                             "file %1; it may be incomplete.",
-                             {CaptureFileText()}));
+        LogStatus(
+            Substitute("The read thread is still running and may still write the capture "
+                       "file %1; it may be incomplete.",
+                       {CaptureFileText()}));
     } else if (!saveFailureLogged_) {
         // A failed create or write has said so already, with the reason.
         LogStatus(Substitute("The capture file %1 was not saved.", {CaptureFileText()}));

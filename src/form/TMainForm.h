@@ -98,11 +98,11 @@ public:
     bool RunWithoutCaptureFile = true;
 
     // The run state, written only on the form's thread.
-    int32_t DeviceIndex = -1;        //!< The selected board's device index; -1: none
-    std::string CaptureFileName;     //!< Where runs write their capture; empty: none given
-    int64_t CounterFrequency = 0;    //!< Performance counter ticks per second
-    bool FirstRateSample = false;    //!< The next timing sample replaces Throughput
-    float Throughput = 0.0f;         //!< Smoothed samples per second; kept between runs
+    int32_t DeviceIndex = -1;      //!< The selected board's device index; -1: none
+    std::string CaptureFileName;   //!< Where runs write their capture; empty: none given
+    int64_t CounterFrequency = 0;  //!< Performance counter ticks per second
+    bool FirstRateSample = false;  //!< The next timing sample replaces Throughput
+    float Throughput = 0.0f;       //!< Smoothed samples per second; kept between runs
 
 private:
     void SetReport(int line, const std::string& text);
@@ -144,7 +144,7 @@ private:
     std::unique_ptr<CaptureRun> run_;
     RunOutcome lastOutcome_ = RunOutcome::None;
     bool saveFailureLogged_ = false;  //!< The run's save failure has its own log line already
-    uint32_t framesLost_ = 0;          //!< Frames of this run that failed before its stop began
+    uint32_t framesLost_ = 0;         //!< Frames of this run that failed before its stop began
     uint32_t attemptsAtStop_ = UINT32_MAX;  //!< Frames attempted when the stop began
     bool threadsLeftRunning_ = false;
     std::shared_ptr<platform::MessagePort> port_;

@@ -9,10 +9,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
-#include <fcntl.h>
 #endif
 
 namespace platform {
@@ -80,9 +80,15 @@ bool TcpAnswers(const std::string& host, int port) {
 
 #ifdef _WIN32
 
-bool DisplayProbe::Available() { return true; }
-bool DisplayProbe::X11Answers(const std::string&) { return false; }
-bool DisplayProbe::WaylandAnswers(const std::string&) { return false; }
+bool DisplayProbe::Available() {
+    return true;
+}
+bool DisplayProbe::X11Answers(const std::string&) {
+    return false;
+}
+bool DisplayProbe::WaylandAnswers(const std::string&) {
+    return false;
+}
 
 #else
 

@@ -65,8 +65,7 @@ ListBox* MakeListBox(QWidget* parent, const char* name) {
 
 MainWindow::MainWindow(DeviceLibrary& library, std::string captureFile, MessageBoxes& boxes,
                        QWidget* parent)
-    : QWidget(parent),
-      target_([this](uint32_t message, uint32_t wParam, uint32_t lParam) {
+    : QWidget(parent), target_([this](uint32_t message, uint32_t wParam, uint32_t lParam) {
           form_->Guarded([&] { form_->DispatchMessage(message, wParam, lParam); });
       }) {
     setObjectName(QStringLiteral("MainForm"));
@@ -93,7 +92,9 @@ MainWindow::MainWindow(DeviceLibrary& library, std::string captureFile, MessageB
 }
 
 // The form goes first: it stops the workers' posts before the target and the controls go.
-MainWindow::~MainWindow() { form_.reset(); }
+MainWindow::~MainWindow() {
+    form_.reset();
+}
 
 void MainWindow::CreateBoardColumn() {
     Panel1 = MakePanel(this, "Panel1");
@@ -158,8 +159,7 @@ void MainWindow::ConnectHandlers() {
     connect(DetectButton, &QPushButton::clicked, this, guarded(&TMainForm::DetectButtonClick));
     connect(StartInButton, &QPushButton::clicked, this, guarded(&TMainForm::StartButtonClick));
     connect(StopButton, &QPushButton::clicked, this, guarded(&TMainForm::StopButtonClick));
-    connect(DeviceList, &ListBox::UserSelectionChanged, this,
-            guarded(&TMainForm::DeviceListClick));
+    connect(DeviceList, &ListBox::UserSelectionChanged, this, guarded(&TMainForm::DeviceListClick));
     connect(DTCTime, &QTimer::timeout, this, guarded(&TMainForm::DTCTimeTimer));
 }
 

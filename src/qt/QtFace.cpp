@@ -23,4 +23,6 @@ FaceOutcome RunQtFace(DeviceLibrary& library, const std::string& deviceError,
     return {status, form.ThreadsLeftRunning()};
 }
 
-bool DisplayAvailable() { return platform::DisplayProbe::Available(); }
+bool DisplayAvailable() {
+    return platform::DisplayProbe::Available();
+}

@@ -2,7 +2,9 @@
 
 #include "qt/ListBox.h"
 
-void QtListBox::Clear() { list_.clear(); }
+void QtListBox::Clear() {
+    list_.clear();
+}
 
 int QtListBox::Add(const std::string& text) {
     // Text from a device library may be anything; invalid UTF-8 shows as replacement
@@ -31,8 +33,14 @@ std::string QtListBox::Line(int index) const {
     return item == nullptr ? std::string() : item->text().toStdString();
 }
 
-int QtListBox::Count() const { return list_.count(); }
+int QtListBox::Count() const {
+    return list_.count();
+}
 
-void QtListBox::SetEnabled(bool enabled) { list_.setEnabled(enabled); }
+void QtListBox::SetEnabled(bool enabled) {
+    list_.setEnabled(enabled);
+}
 
-bool QtListBox::Enabled() const { return list_.isEnabled(); }
+bool QtListBox::Enabled() const {
+    return list_.isEnabled();
+}

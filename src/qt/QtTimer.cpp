@@ -2,8 +2,14 @@
 
 #include <QTimer>
 
-void QtTimer::Start() { timer_.start(); }
+void QtTimer::Start() {
+    timer_.start();
+}
 
-void QtTimer::Stop() { timer_.stop(); }
+void QtTimer::Stop() {
+    timer_.stop();
+}
 
-bool QtTimer::Active() const { return timer_.isActive(); }
+bool QtTimer::Active() const {
+    return timer_.isActive();
+}
