@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds the Qt-free core and its tests for 64-bit Windows and runs them under Wine.
+# Cross-builds everything but the Qt window for 64-bit Windows, runs the tests under Wine, then
+# digirec.exe itself (scripts/test-windows-program.sh).
 # Wine gets its own HOME and prefix inside the build folder, never the user's.
 # DIGIREC_WINDOWS_BUILD chooses the build folder (default build/windows).
 set -euo pipefail
@@ -19,3 +20,8 @@ wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wine wineboot >/dev/null 2>&1 || true
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
+# The program itself, as a user runs it; its log compared with the Linux build's when there is
+# one (./test.sh builds it first).
+linux_program=""
+[ -x build/plain/digirec ] && linux_program="$PWD/build/plain/digirec"
+scripts/test-windows-program.sh "$build" $linux_program

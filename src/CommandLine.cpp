@@ -94,7 +94,9 @@ std::string HelpText(std::string_view simulationHelp) {
     std::string text = UsageText();
     text +=
         "Records the 16-bit digital input stream of a USB digital I/O board into CAPTURE_FILE\n"
-        "(raw samples, no header). Without --device-library it runs on a simulated board.\n"
+        "(raw samples, no header). Without --device-library it runs on a simulated board;\n"
+        "on Windows it loads the board vendor's VELMOR.dll, and --simulate chooses the\n"
+        "simulated board.\n"
         "\n"
         "Options:\n"
         "  --device-library PATH  use the board vendor's library at PATH\n"

@@ -11,6 +11,7 @@
 #include "device/DeviceLibraryChoice.h"
 #include "device/SimulatedBoardSettings.h"
 #include "form/FaceOutcome.h"
+#include "platform/ProgramArguments.h"
 #include "platform/TerminationSignals.h"
 #ifdef DIGIREC_QT_FACE
 #include "qt/QtFace.h"
@@ -37,6 +38,7 @@ int Finish(const FaceOutcome& outcome) {
 }
 
 FaceOutcome RunConsole(DeviceLibraryChoice& device, const std::string& captureFile) {
+    platform::UseUtf8Console();
     ConsoleFace face(*device.library, captureFile);
     std::unique_ptr<platform::TerminationSignals> termination;
     try {
@@ -69,7 +71,7 @@ int main(int argc, char** argv) {
     DeviceLibraryChoice device;
     bool window = false;
     try {
-        options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        options = ParseCommandLine(platform::ProgramArguments(argc, argv));
         if (options.help) {
             std::fputs(HelpText(SimulatedBoardSettings::Help()).c_str(), stdout);
             return 0;

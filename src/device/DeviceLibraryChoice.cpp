@@ -10,6 +10,13 @@
 DeviceLibraryChoice DeviceLibraryChoice::Make(const std::string& deviceLibrary,
                                               const std::string& simulate) {
     DeviceLibraryChoice choice;
+#ifdef _WIN32
+    // Where the vendor's library lives, a board is what the user expects: without a word from
+    // the command line, digirec takes it, and never falls back to the simulated board on its
+    // own (a capture of simulated data mistaken for a real one is the worst outcome).
+    // --simulate chooses the simulated board.
+    if (deviceLibrary.empty() && simulate.empty()) return Make(VendorLibrary::DefaultFileName, "");
+#endif
     if (deviceLibrary.empty()) {
         choice.library = std::make_unique<SimulatedBoard>(
             simulate.empty() ? SimulatedBoardSettings{} : SimulatedBoardSettings::Parse(simulate));

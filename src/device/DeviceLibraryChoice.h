@@ -13,7 +13,8 @@ struct DeviceLibraryChoice {
     std::string error;
 
     //! The simulated board with simulate's settings (the defaults when empty), or the vendor
-    //! library at deviceLibrary when that is given. Throws std::invalid_argument for
+    //! library at deviceLibrary when that is given. On Windows, with neither given, the
+    //! vendor's VELMOR.dll (next to the program first, then the system's search order). Throws std::invalid_argument for
     //! simulation settings that do not parse (a usage error); a vendor library that fails to
     //! load is reported in error instead.
     static DeviceLibraryChoice Make(const std::string& deviceLibrary, const std::string& simulate);

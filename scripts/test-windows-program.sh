@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# digirec.exe as a Windows user runs it, under Wine: a complete capture through the simulated
+# VELMOR.dll beside it, no VELMOR.dll at all, and a capture path outside ASCII.
+# Usage: scripts/test-windows-program.sh BUILD_FOLDER [LINUX_DIGIREC]
+# Wine's environment (WINEPREFIX and so on) must be set up already (test-windows.sh does).
+# With LINUX_DIGIREC, the Windows run's log must equal the Linux program's, line for line.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+linux=${2:-}
+work=$(mktemp -d "$build/program-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
+
+# The file holds a 16-bit counter that starts at 0 and never breaks.
+counter_unbroken() {
+    od -An -v -tu2 -w2 "$1" | awk '{ if ($1 != (NR - 1) % 65536) { bad = 1; exit } }
+                                     END { exit bad || NR == 0 }'
+}
+
+echo "-- a capture through the simulated VELMOR.dll beside digirec.exe" >&2
+cp "$build/digirec.exe" "$build/VELMOR.dll" "$work/"
+settings="end=800000,fifo=16000000"
+status=0
+(cd "$work" && DIGIREC_SIMULATE=$settings wine ./digirec.exe --headless capture.bin \
+    >out.txt 2>err.txt) || status=$?
+[ "$status" -eq 0 ] || fail "exit status $status, not 0: $(cat "$work/err.txt")"
+[ -s "$work/capture.bin" ] && counter_unbroken "$work/capture.bin" ||
+    fail "the capture file is missing or its counter breaks"
+tr -d '\r' <"$work/out.txt" >"$work/out-unix.txt"
+[ "$(tail -1 "$work/out-unix.txt")" = "Stopped." ] || fail "the log does not end with Stopped."
+if [ -n "$linux" ]; then
+    (cd "$work" && "$linux" --headless --simulate "$settings" linux.bin >linux.txt 2>/dev/null) ||
+        fail "the Linux program failed"
+    cmp -s "$work/out-unix.txt" "$work/linux.txt" || fail "the log differs from the Linux run's"
+fi
+
+echo "-- no VELMOR.dll: a clear word, exit 2, never the simulated board" >&2
+mkdir "$work/alone"
+cp "$build/digirec.exe" "$work/alone/"
+status=0
+(cd "$work/alone" && wine ./digirec.exe --headless capture.bin >out.txt 2>err.txt) || status=$?
+[ "$status" -eq 2 ] || fail "exit status $status, not 2"
+grep -q "VELMOR.dll" "$work/alone/err.txt" || fail "standard error does not name VELMOR.dll"
+[ ! -e "$work/alone/capture.bin" ] || fail "a capture file was made without a board"
+
+echo "-- a capture path outside ASCII is exactly the file made" >&2
+name="größe 1.bin"
+status=0
+(cd "$work" && wine ./digirec.exe --headless --simulate end=80000 "$name" >/dev/null 2>&1) ||
+    status=$?
+[ "$status" -eq 0 ] || fail "exit status $status, not 0"
+[ -s "$work/$name" ] || fail "no file named $name"
+
+[ "$failures" -eq 0 ] && echo "digirec.exe under Wine: all passed" >&2
+exit "$failures"
