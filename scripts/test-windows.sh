@@ -16,9 +16,23 @@ export WINEPREFIX="$build/wine/prefix" HOME="$build/wine/home" WINEDEBUG=-all
 # No crash dialog, no menu or .NET/HTML set-up: a crash must fail its test, not exit 0.
 export WINEDLLOVERRIDES="winemenubuilder.exe,mscoree,mshtml,winedbg.exe=d"
 mkdir -p "$WINEPREFIX" "$HOME"
+# The Windows window's tests need an X display for Wine to draw on: a virtual one of its own
+# unless one is there already.
+xvfb=""
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+    : >"$build/xvfb-display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$build/xvfb-display" \
+        >/dev/null 2>&1 &
+    xvfb=$!
+    for _ in $(seq 100); do [ -s "$build/xvfb-display" ] && break; sleep 0.1; done
+    export DISPLAY=":$(cat "$build/xvfb-display")"
+fi
 wineserver -p
-trap 'wineserver -k 2>/dev/null || true' EXIT
+trap 'wineserver -k 2>/dev/null || true; [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true' EXIT
 wine wineboot >/dev/null 2>&1 || true
+# Wine lets no window manager decorate its windows (none runs on the virtual display), which
+# spares each window test a wait of seconds for one.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
 # The program itself, as a user runs it; its log compared with the Linux build's when there is
 # one (./test.sh builds it first).

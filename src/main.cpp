@@ -16,6 +16,9 @@
 #ifdef DIGIREC_QT_FACE
 #include "qt/QtFace.h"
 #endif
+#ifdef DIGIREC_WIN32_FACE
+#include "win32/Win32Face.h"
+#endif
 
 namespace {
 
@@ -54,13 +57,31 @@ FaceOutcome RunConsole(DeviceLibraryChoice& device, const std::string& captureFi
 //! The window where a display can be had, else the console (said in one line).
 bool UseWindow(const CommandLine& options) {
     if (options.headless) return false;
-#ifdef DIGIREC_QT_FACE
+#if defined(DIGIREC_WIN32_FACE)
+    return true;
+#elif defined(DIGIREC_QT_FACE)
     if (DisplayAvailable()) return true;
     std::fputs("digirec: no display could be opened; running without a window\n", stderr);
 #else
     std::fputs("digirec: built without a window; running on the console\n", stderr);
 #endif
     return false;
+}
+
+FaceOutcome RunWindow(DeviceLibraryChoice& device, const std::string& captureFile,
+                      [[maybe_unused]] char* programName) {
+    if (captureFile.empty()) {
+        // The window still opens and runs, but its capture cannot be saved: say so now.
+        std::fprintf(stderr, "digirec: no CAPTURE_FILE given; the capture will not be saved\n%s",
+                     UsageText().c_str());
+    }
+#if defined(DIGIREC_WIN32_FACE)
+    return RunWin32Face(*device.library, device.error, captureFile);
+#elif defined(DIGIREC_QT_FACE)
+    return RunQtFace(*device.library, device.error, captureFile, programName);
+#else
+    return RunConsole(device, captureFile);
+#endif
 }
 
 }  // namespace
@@ -93,15 +114,6 @@ int main(int argc, char** argv) {
         return ReportUsageError(error.what());
     }
     if (!device.error.empty()) std::fprintf(stderr, "digirec: %s\n", device.error.c_str());
-#ifdef DIGIREC_QT_FACE
-    if (window) {
-        if (options.captureFile.empty()) {
-            // The window still opens and runs, but its capture cannot be saved: say so now.
-            std::fprintf(stderr, "digirec: no CAPTURE_FILE given; the capture will not be saved\n%s",
-                         UsageText().c_str());
-        }
-        return Finish(RunQtFace(*device.library, device.error, options.captureFile, argv[0]));
-    }
-#endif
-    return Finish(RunConsole(device, options.captureFile));
+    return Finish(window ? RunWindow(device, options.captureFile, argv[0])
+                         : RunConsole(device, options.captureFile));
 }

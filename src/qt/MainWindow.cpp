@@ -12,24 +12,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "form/FormLayout.h"
 #include "form/TMainForm.h"
 #include "qt/ListBox.h"
 
 namespace {
-
-// The layout, in pixels: four columns side by side, the log taking what the others leave.
-constexpr int kClientWidth = 790;
-constexpr int kClientHeight = 339;
-constexpr int kBoardColumnWidth = 193;
-constexpr int kButtonColumnLeft = 193;
-constexpr int kButtonColumnWidth = 97;
-constexpr int kReportColumnLeft = 290;
-constexpr int kReportColumnWidth = 257;
-constexpr int kStatusListLeft = 547;
-constexpr int kDetectBarHeight = 25;
-constexpr int kRunButtonHeight = 24;
-constexpr int kReportLineHeight = 17;
-constexpr int kListLineHeight = 13;
 
 QFont WindowFont() {
     // The layout was drawn for this face at 8 points; where it is missing the system's sans
@@ -56,7 +43,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 }
 
 ListBox* MakeListBox(QWidget* parent, const char* name) {
-    auto* list = new ListBox(kListLineHeight, parent);
+    auto* list = new ListBox(FormLayout::ListLineHeight, parent);
     list->setObjectName(QString::fromLatin1(name));
     return list;
 }
@@ -86,7 +73,7 @@ MainWindow::MainWindow(DeviceLibrary& library, std::string captureFile, MessageB
         FormControls{*detectButton_, *deviceList_, *startInButton_, *stopButton_, labels,
                      *statusList_, *dtcTime_, boxes, *this, target_});
     ConnectHandlers();
-    resize(kClientWidth, kClientHeight);
+    resize(FormLayout::ClientWidth, FormLayout::ClientHeight);
     ArrangeColumns(size());
     CentreOnScreen();
 }
@@ -99,7 +86,9 @@ MainWindow::~MainWindow() {
 void MainWindow::CreateBoardColumn() {
     Panel1 = MakePanel(this, "Panel1");
     Panel2 = MakePanel(Panel1, "Panel2");
-    DetectButton = MakeButton(Panel2, "DetectButton", tr("Re&detect"), QRect(60, 0, 73, 25));
+    DetectButton = MakeButton(Panel2, "DetectButton", tr("Re&detect"),
+                              QRect(FormLayout::DetectButtonLeft, 0, FormLayout::DetectButtonWidth,
+                                    FormLayout::DetectBarHeight));
     DeviceList = MakeListBox(Panel1, "DeviceList");
     detectButton_ = std::make_unique<QtButton>(*DetectButton);
     deviceList_ = std::make_unique<QtListBox>(*DeviceList);
@@ -107,11 +96,13 @@ void MainWindow::CreateBoardColumn() {
 
 void MainWindow::CreateButtonColumn() {
     Panel3 = MakePanel(this, "Panel3");
-    StartInButton = MakeButton(Panel3, "StartInButton", tr("&Start"),
-                               QRect(0, 0, kButtonColumnWidth, kRunButtonHeight));
+    StartInButton =
+        MakeButton(Panel3, "StartInButton", tr("&Start"),
+                   QRect(0, 0, FormLayout::ButtonColumnWidth, FormLayout::RunButtonHeight));
     StartInButton->setVisible(false);
     StopButton = MakeButton(Panel3, "StopButton", tr("S&top"),
-                            QRect(0, kRunButtonHeight, kButtonColumnWidth, kRunButtonHeight));
+                            QRect(0, FormLayout::RunButtonHeight, FormLayout::ButtonColumnWidth,
+                                  FormLayout::RunButtonHeight));
     StopButton->setVisible(false);
     StopButton->setEnabled(false);
     startInButton_ = std::make_unique<QtButton>(*StartInButton);
@@ -124,9 +115,9 @@ void MainWindow::CreateReportColumn() {
         auto* label = new QLabel(Panel5);
         label->setObjectName(QStringLiteral("RepLabel%1").arg(n));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        label->setGeometry(0, kReportLineHeight * static_cast<int>(n), kReportColumnWidth,
-                           kReportLineHeight);
-        label->setFixedSize(kReportColumnWidth, kReportLineHeight);
+        label->setGeometry(0, FormLayout::ReportLineHeight * static_cast<int>(n),
+                           FormLayout::ReportColumnWidth, FormLayout::ReportLineHeight);
+        label->setFixedSize(FormLayout::ReportColumnWidth, FormLayout::ReportLineHeight);
         RepLabel[n] = label;
         repLabels_[n] = std::make_unique<QtLabel>(*label);
     }
@@ -165,14 +156,14 @@ void MainWindow::ConnectHandlers() {
 
 void MainWindow::ArrangeColumns(QSize client) {
     const int height = client.height();
-    Panel1->setGeometry(0, 0, kBoardColumnWidth, height);
-    Panel2->setGeometry(0, 0, kBoardColumnWidth, kDetectBarHeight);
-    DeviceList->setGeometry(0, kDetectBarHeight, kBoardColumnWidth,
-                            std::max(0, height - kDetectBarHeight));
-    Panel3->setGeometry(kButtonColumnLeft, 0, kButtonColumnWidth, height);
-    Panel5->setGeometry(kReportColumnLeft, 0, kReportColumnWidth, height);
-    StatusList->setGeometry(kStatusListLeft, 0, std::max(0, client.width() - kStatusListLeft),
-                            height);
+    Panel1->setGeometry(0, 0, FormLayout::BoardColumnWidth, height);
+    Panel2->setGeometry(0, 0, FormLayout::BoardColumnWidth, FormLayout::DetectBarHeight);
+    DeviceList->setGeometry(0, FormLayout::DetectBarHeight, FormLayout::BoardColumnWidth,
+                            std::max(0, height - FormLayout::DetectBarHeight));
+    Panel3->setGeometry(FormLayout::ButtonColumnLeft, 0, FormLayout::ButtonColumnWidth, height);
+    Panel5->setGeometry(FormLayout::ReportColumnLeft, 0, FormLayout::ReportColumnWidth, height);
+    StatusList->setGeometry(FormLayout::StatusListLeft, 0,
+                            std::max(0, client.width() - FormLayout::StatusListLeft), height);
 }
 
 void MainWindow::CentreOnScreen() {

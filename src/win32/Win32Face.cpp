@@ -1,0 +1,19 @@
+#include "win32/Win32Face.h"
+
+#include "form/TMainForm.h"
+#include "win32/Win32MainWindow.h"
+#include "win32/Win32MessageBoxes.h"
+
+FaceOutcome RunWin32Face(DeviceLibrary& library, const std::string& deviceError,
+                         const std::string& captureFile) {
+    Win32MessageBoxes boxes;
+    Win32MainWindow window(library, captureFile, boxes);
+    TMainForm& form = window.Form();
+    if (!deviceError.empty()) form.LogStatus(deviceError);
+    // Before the window first shows, as the form asks: the user sees the run already going.
+    form.Guarded([&] { form.FormCreate(); });
+    // As the process was started: normal, minimised or maximised.
+    window.Show(SW_SHOWDEFAULT);
+    const int status = window.RunMessageLoop();
+    return {status, form.ThreadsLeftRunning()};
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+#include "form/FaceOutcome.h"
+
+class DeviceLibrary;
+
+//! The Win32 face: the program's window on Windows. Runs the start-up and then the message
+//! loop until the window is closed. deviceError: why the requested device library could not
+//! be used (empty when it could), for the log.
+FaceOutcome RunWin32Face(DeviceLibrary& library, const std::string& deviceError,
+                         const std::string& captureFile);

@@ -1,0 +1,215 @@
+// The form driven through the Win32 window: the message loop, the timer, the workers' posts,
+// the user's input and the close request reach it as the window wires them.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Win32WindowHarness.h"
+#include "capture/FrameBuffer.h"
+#include "capture/Messages.h"
+
+namespace {
+
+using W = Win32MainWindow;
+
+//! Frames that take a millisecond each: a run that goes on until the test ends it.
+void SlowFrames(ScriptedDevice& device) {
+    auto fast = device.frame;
+    device.frame = [fast](uint32_t read, uint32_t points, uint16_t* buffer, uint32_t* bytes) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return fast(read, points, buffer, bytes);
+    };
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(Win32Run, TheStartUpListsTheBoardAndItsRunEndsAtTheFrameLimitWithTheFileSaved) {
+    Win32WindowHarness h;
+    h.form->Guarded([&] { h.form->FormCreate(); });
+    h.window->Show();
+
+    HWND boards = h.Control(W::DeviceListId);
+    EXPECT_EQ(Win32WindowHarness::Lines(boards), (std::vector<std::string>{"0: Board 0[1234]"}));
+    EXPECT_EQ(Win32WindowHarness::Selected(boards), 0);
+    ASSERT_TRUE(h.form->RunInProgress());
+    EXPECT_FALSE(::IsWindowEnabled(boards)) << "no other board while a run is going";
+    EXPECT_TRUE(::IsWindowEnabled(h.Control(W::StopButtonId)));
+
+    ASSERT_TRUE(h.DispatchUntil([&] { return !h.form->RunInProgress(); }));
+    HWND log = h.Control(W::StatusListId);
+    const std::vector<std::string> lines = Win32WindowHarness::Lines(log);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(Contains(lines, "Risk of overflow; stopping..."));
+    EXPECT_EQ(lines.back(), "Stopped.");
+    EXPECT_EQ(Win32WindowHarness::Selected(log), static_cast<int>(lines.size()) - 1);
+    EXPECT_EQ(WindowText(h.RepLabel(4)), "40/40");
+    EXPECT_EQ(std::filesystem::file_size(h.captureFile),
+              Win32WindowHarness::kFrameLimit * FramePoints * 2);
+    EXPECT_TRUE(::IsWindowVisible(h.Control(W::StartInButtonId)));
+    EXPECT_FALSE(::IsWindowEnabled(h.Control(W::StopButtonId)));
+    EXPECT_TRUE(::IsWindowEnabled(boards));
+    EXPECT_EQ(::GetWindowTextLengthW(h.Handle()), 0) << "the title stays blank";
+}
+
+TEST(Win32Run, TheTimerShowsTheThroughputAndEndsTheRunWhenTheBoardIsDone) {
+    Win32WindowHarness h(SlowFrames);
+    h.form->Limits.frameLimit = 100'000;
+    h.form->Guarded([&] { h.form->FormCreate(); });
+    ASSERT_TRUE(h.form->RunInProgress());
+    ASSERT_TRUE(h.DispatchUntil([&] { return !WindowText(h.RepLabel(0)).empty(); }));
+    EXPECT_EQ(WindowText(h.RepLabel(0)).rfind("Throughput: ", 0), 0u) << WindowText(h.RepLabel(0));
+
+    h.device.inputBit0 = 1;  // the board has sent everything
+    ASSERT_TRUE(h.DispatchUntil([&] { return !h.form->RunInProgress(); }));
+    const std::vector<std::string> lines = Win32WindowHarness::Lines(h.Control(W::StatusListId));
+    EXPECT_TRUE(Contains(lines, "Data transmission complete, stopping..."));
+    EXPECT_EQ(lines.back(), "Stopped.");
+    EXPECT_TRUE(std::filesystem::exists(h.captureFile));
+}
+
+TEST(Win32Messages, PostsFromAWorkerThreadReachTheFormInTheirOrder) {
+    Win32WindowHarness h;
+    std::thread worker([port = h.form->Port()] {
+        for (uint32_t done = 1; done <= 100; ++done) port->Post(UM_SAVEPROGRESS, done, 100);
+    });
+    worker.join();
+    ASSERT_TRUE(h.DispatchUntil([&] { return WindowText(h.RepLabel(4)) == "64/64"; }));
+    // Nothing older arrives after the last.
+    h.window->DispatchPending();
+    EXPECT_EQ(WindowText(h.RepLabel(4)), "64/64");
+}
+
+// The form's own selection (at start-up, after Redetect) must not count as the user's: only a
+// click or a key in the list takes a new board.
+struct SelectionCase {
+    const char* name;
+    std::function<void(HWND list)> selectSecondLine;
+};
+
+const SelectionCase kUserSelections[] = {
+    {"Key", [](HWND list) { ::SendMessageW(list, WM_KEYDOWN, VK_DOWN, 0); }},
+    {"Click",
+     [](HWND list) {
+         RECT line{};
+         ::SendMessageW(list, LB_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&line));
+         const LPARAM at = MAKELPARAM(line.left + 2, (line.top + line.bottom) / 2);
+         ::SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+         ::SendMessageW(list, WM_LBUTTONUP, 0, at);
+     }},
+};
+
+class UserSelectionTest : public ::testing::TestWithParam<SelectionCase> {};
+
+TEST_P(UserSelectionTest, TakesTheBoardWhereTheProgramsOwnSelectionDoesNot) {
+    // Boards 0 and 2: the second line's device index is not its line number.
+    Win32WindowHarness h([](ScriptedDevice& device) { device.mask = 0b101; });
+    h.window->Show();
+    h.form->Guarded([&] { h.form->DetectButtonClick(); });
+    HWND list = h.Control(W::DeviceListId);
+    ASSERT_EQ(Win32WindowHarness::Lines(list).size(), 2u);
+    ASSERT_EQ(h.form->DeviceIndex, 0);
+
+    ::SendMessageW(list, LB_SETCURSEL, 1, 0);
+    h.window->DispatchPending();
+    EXPECT_EQ(h.form->DeviceIndex, 0) << "the program's selection ran the user's handler";
+
+    ::SendMessageW(list, LB_SETCURSEL, 0, 0);
+    GetParam().selectSecondLine(list);
+    h.window->DispatchPending();
+    EXPECT_EQ(Win32WindowHarness::Selected(list), 1);
+    EXPECT_EQ(h.form->DeviceIndex, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Win32Window, UserSelectionTest, ::testing::ValuesIn(kUserSelections),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Win32Window, EachButtonRunsItsOwnHandler) {
+    {
+        Win32WindowHarness h;
+        const size_t scans = h.device.CountOf("GetDevices");
+        ::SendMessageW(h.Control(W::DetectButtonId), BM_CLICK, 0, 0);
+        EXPECT_EQ(h.device.CountOf("GetDevices"), scans + 1) << "Redetect";
+        EXPECT_FALSE(h.form->RunInProgress());
+    }
+    {
+        Win32WindowHarness h([](ScriptedDevice& device) { device.mask = 0; });
+        h.form->Guarded([&] { h.form->FormCreate(); });  // no board: offers Start
+        ASSERT_TRUE(Win32WindowHarness::Style(h.Control(W::StartInButtonId)) & WS_VISIBLE);
+        ::SendMessageW(h.Control(W::StartInButtonId), BM_CLICK, 0, 0);
+        ASSERT_EQ(h.boxes.shown.size(), 1u) << "Start";
+        EXPECT_EQ(h.boxes.shown[0].caption, "No Selection");
+    }
+    {
+        Win32WindowHarness h(SlowFrames);
+        h.form->Limits.frameLimit = 100'000;
+        h.form->Guarded([&] { h.form->FormCreate(); });
+        ASSERT_TRUE(h.form->RunInProgress());
+        // Stop stays hidden during a run, but it is a real button all the same.
+        ::ShowWindow(h.Control(W::StopButtonId), SW_SHOWNA);
+        ::SendMessageW(h.Control(W::StopButtonId), BM_CLICK, 0, 0);
+        EXPECT_FALSE(h.form->RunInProgress()) << "Stop";
+        EXPECT_EQ(Win32WindowHarness::Lines(h.Control(W::StatusListId)).back(), "Stopped.");
+    }
+}
+
+TEST(Win32Window, AltWithACaptionsUnderlinedLetterPressesItsButton) {
+    Win32WindowHarness h;
+    h.window->Show();
+    const size_t scans = h.device.CountOf("GetDevices");
+    // As the keyboard delivers Alt+D to the control with the focus.
+    ::PostMessageW(h.Control(W::DeviceListId), WM_SYSCHAR, L'd', LPARAM{1} << 29);
+    ASSERT_TRUE(h.DispatchUntil([&] { return h.device.CountOf("GetDevices") > scans; },
+                                std::chrono::seconds(5)));
+}
+
+TEST(Win32Close, WithoutARunTheWindowGoesAndItsMessageLoopEnds) {
+    Win32WindowHarness h;
+    HWND window = h.Handle();
+    auto port = h.form->Port();
+    ::SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(h.boxes.shown.empty());
+    EXPECT_FALSE(::IsWindow(window));
+    EXPECT_EQ(h.window->Handle(), nullptr);
+    MSG quit{};
+    EXPECT_TRUE(::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+    // A worker's late post goes nowhere now, and the loop still ends.
+    port->Post(UM_SAVEPROGRESS, 1, 2);
+    EXPECT_EQ(h.window->RunMessageLoop(), 0);
+}
+
+TEST(Win32Close, DuringARunItAsksCancelKeepsTheRunAndYesSavesBeforeTheWindowGoes) {
+    Win32WindowHarness h(SlowFrames);
+    h.form->Limits.frameLimit = 100'000;
+    h.form->Guarded([&] { h.form->FormCreate(); });
+    h.window->Show();
+    ASSERT_TRUE(h.form->RunInProgress());
+
+    h.boxes.answers = {MessageBoxes::Cancel};
+    ::SendMessageW(h.Handle(), WM_CLOSE, 0, 0);
+    ASSERT_EQ(h.boxes.shown.size(), 1u);
+    EXPECT_EQ(h.boxes.shown[0].text, "Stop before closing?");
+    EXPECT_EQ(h.boxes.shown[0].buttons,
+              unsigned{MessageBoxes::Yes | MessageBoxes::No | MessageBoxes::Cancel});
+    EXPECT_EQ(h.boxes.shown[0].defaultButton, MessageBoxes::Yes);
+    EXPECT_TRUE(::IsWindow(h.Handle()));
+    EXPECT_TRUE(h.form->RunInProgress());
+
+    h.boxes.answers = {MessageBoxes::Yes};
+    HWND window = h.Handle();
+    ::SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(::IsWindow(window));
+    EXPECT_FALSE(h.form->RunInProgress());
+    EXPECT_TRUE(h.device.outputBit8.load());
+    EXPECT_TRUE(std::filesystem::exists(h.captureFile));
+}
+
+}  // namespace
