@@ -11,6 +11,7 @@
 #include "device/DeviceLibraryChoice.h"
 #include "device/SimulatedBoardSettings.h"
 #include "form/FaceOutcome.h"
+#include "platform/DisplayProbe.h"
 #include "platform/ProgramArguments.h"
 #include "platform/TerminationSignals.h"
 #ifdef DIGIREC_QT_FACE
@@ -60,7 +61,7 @@ bool UseWindow(const CommandLine& options) {
 #if defined(DIGIREC_WIN32_FACE)
     return true;
 #elif defined(DIGIREC_QT_FACE)
-    if (DisplayAvailable()) return true;
+    if (platform::DisplayProbe::Available()) return true;
     std::fputs("digirec: no display could be opened; running without a window\n", stderr);
 #else
     std::fputs("digirec: built without a window; running on the console\n", stderr);

@@ -4,9 +4,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <map>
-#include <new>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 

@@ -1,7 +1,6 @@
 #include "qt/QtFace.h"
 
 #include "form/TMainForm.h"
-#include "platform/DisplayProbe.h"
 #include "qt/Application.h"
 #include "qt/MainWindow.h"
 #include "qt/QtMessageBoxes.h"
@@ -21,8 +20,4 @@ FaceOutcome RunQtFace(DeviceLibrary& library, const std::string& deviceError,
     window.show();
     const int status = Application::exec();
     return {status, form.ThreadsLeftRunning()};
-}
-
-bool DisplayAvailable() {
-    return platform::DisplayProbe::Available();
 }

@@ -11,7 +11,3 @@ class DeviceLibrary;
 //! used (empty when it could), for the log.
 FaceOutcome RunQtFace(DeviceLibrary& library, const std::string& deviceError,
                       const std::string& captureFile, char* programName);
-
-//! Whether a display can be reached: a Qt platform chosen in QT_QPA_PLATFORM, or an X11 or
-//! Wayland display named in the environment whose server answers.
-bool DisplayAvailable();
