@@ -40,7 +40,16 @@ mkdir "$work/alone"
 cp "$build/digirec.exe" "$work/alone/"
 status=0
 (cd "$work/alone" && wine ./digirec.exe --headless capture.bin >out.txt 2>err.txt) || status=$?
-[ "$status" -eq 2 ] || fail "exit status $status, not 2"
+if [ "$status" -eq 127 ]; then
+    # Seen once under a loaded machine and never reproduced: Wine itself answered 127 after the
+    # program had said its word. Say so, with what it printed, and look once more with Wine's
+    # own error channel on, so that a real fault still fails below.
+    echo "note: Wine returned 127; standard error was: $(cat "$work/alone/err.txt")" >&2
+    status=0
+    (cd "$work/alone" && WINEDEBUG=err+all wine ./digirec.exe --headless capture.bin \
+        >out.txt 2>err.txt) || status=$?
+fi
+[ "$status" -eq 2 ] || fail "exit status $status, not 2: $(cat "$work/alone/err.txt")"
 grep -q "VELMOR.dll" "$work/alone/err.txt" || fail "standard error does not name VELMOR.dll"
 [ ! -e "$work/alone/capture.bin" ] || fail "a capture file was made without a board"
 
