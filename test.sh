@@ -5,7 +5,7 @@
 # tested under Wine.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 wine xvfb
+scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 wine xvfb xxhash sigrok-cli
 
 jobs=$(nproc)
 run_suite() {  # name, cmake options..., then -- ctest options

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+//! What `digirec verify` is asked to check.
+struct VerifyOptions {
+    std::string captureFile;  //!< The capture file; its sidecar is CAPTURE_FILE.json
+    bool counter = false;     //!< --counter: also check the simulated board's counter pattern
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "record/FrameNote.h"
+#include "record/StopReason.h"
+
+//! Everything a capture's sidecar says about it: how the samples are laid out, the board and
+//! its clock, the run, what became of its frames, and the file's length and checksum.
+struct RunRecord {
+    //! The sidecar's format version that this program writes and reads.
+    static constexpr int FormatVersion = 1;
+    //! Notes kept per kind of frame (failed, short); counts go on beyond them.
+    static constexpr size_t NotesKept = 1000;
+
+    int formatVersion = FormatVersion;
+    std::string digirecVersion;
+    std::string captureFile;  //!< The capture file's name, without its folder
+
+    // The samples: 16-bit little-endian words, bit n = channel n, one frame after another.
+    uint32_t samplesPerFrame = 8192;
+    double sampleClockHz = 0.0;  //!< The board's input clock; 0 when it is external
+
+    int32_t boardIndex = -1;
+    std::string boardName;
+    uint32_t productId = 0;
+    bool simulated = false;          //!< The simulated board rather than a vendor library
+    std::string deviceLibrary;       //!< The vendor library's path (empty when simulated)
+    std::string simulationSettings;  //!< The simulated board's settings, as given
+
+    bool streamed = false;  //!< Written while the run went on, rather than at its stop
+
+    std::string startedUtc;  //!< ISO 8601, e.g. 2026-12-16T10:35:35.123Z
+    std::string stoppedUtc;
+    double durationSeconds = 0.0;  //!< Wall-clock time from the start to the stop
+    StopReason stopReason = StopReason::Unknown;
+
+    uint64_t framesRead = 0;     //!< Frames the board delivered (failed ones not counted)
+    uint64_t framesWritten = 0;  //!< Frames in the capture file
+    uint64_t framesFailed = 0;
+    std::vector<FrameNote> failedFrames;  //!< The first NotesKept failed frames
+    uint64_t framesShort = 0;             //!< Frames with fewer samples than asked for
+    std::vector<FrameNote> shortFrames;   //!< The first NotesKept of them
+    uint64_t framesOddByteCount = 0;      //!< Frames whose byte count was odd
+    uint64_t overruns = 0;                //!< Failed frames the board reported as overruns
+    uint64_t framesNotKept = 0;           //!< Frames read after the stop began, not kept
+
+    uint64_t samplesInFile = 0;
+    uint64_t bytesInFile = 0;
+    double averageSamplesPerSecond = 0.0;  //!< samplesInFile / durationSeconds
+
+    std::string checksumAlgorithm;  //!< "XXH3-64"
+    std::string checksum;           //!< 16 lower-case hex digits, as xxhsum -H3 prints it
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+#include "record/RunRecord.h"
+
+//! A capture's sidecar: CAPTURE_FILE.json beside it, a JSON file that describes the capture
+//! (RunRecord) for people and for tools.
+class Sidecar {
+public:
+    //! The sidecar's path for a capture file: the same path with ".json" added.
+    static std::string PathFor(const std::string& captureFile);
+
+    //! The record as JSON text.
+    static std::string ToJson(const RunRecord& record);
+
+    //! Writes the record to path atomically: a temporary file in the same folder, renamed over
+    //! path once it is complete. Returns an empty string, or why it could not.
+    static std::string Write(const std::string& path, const RunRecord& record);
+
+    //! What reading a sidecar found.
+    struct ReadResult {
+        enum class Status { Read, Missing, Unreadable, LaterVersion } status = Status::Missing;
+        RunRecord record;  //!< Valid when status is Read
+        std::string problem;  //!< Why it is not, in words (empty when Read)
+    };
+    //! Reads and checks the sidecar at path.
+    static ReadResult Read(const std::string& path);
+};
