@@ -23,6 +23,7 @@
 #include "capture/FramePool.h"
 #include "capture/Messages.h"
 #include "capture/WriteCapture.h"
+#include "record/Xxh3Checksum.h"
 
 namespace bench {
 
@@ -82,15 +83,21 @@ void CheckAndRemove(const std::string& path, uint64_t bytes) {
                                  std::to_string(bytes));
 }
 
-//! Creates, writes and closes the file as the collector does (and flushes it when sync).
-double TimeCollectorWrite(const CollectedFrames& frames, const std::string& path, bool sync) {
+//! Creates, writes and closes the file as the collector does (and flushes it when sync), with
+//! the checksum taken as the collector takes it, or without when checksummed is false.
+double TimeCollectorWrite(const CollectedFrames& frames, const std::string& path, bool sync,
+                          bool checksummed = true) {
+    Xxh3Checksum checksum;
     CountingTarget window;
     const auto port = platform::MessagePort::Create(&window);
     const Clock::time_point start = Clock::now();
     CaptureFile file;
     uint32_t error = file.Create(path);
     const auto high = static_cast<int64_t>(frames.List().size()) - 1;
-    if (error == 0) error = WriteCapture(frames.List(), high, file, *port);
+    if (error == 0) {
+        error = WriteCapture(frames.List(), high, file, *port, {},
+                             checksummed ? &checksum : nullptr);
+    }
     if (const uint32_t closeError = file.Close(); error == 0) error = closeError;
     if (error == 0 && sync && !SyncPath(path)) error = static_cast<uint32_t>(errno);
     const double seconds = SecondsSince(start);
@@ -132,6 +139,7 @@ uint64_t FreeBytes(const std::string& dir) {
 
 struct SaveFigures {
     std::vector<double> collector, raw, ratio;
+    std::vector<double> unchecked;  //!< The collector without the checksum
 };
 
 void AddRow(const char* figure, const SaveFigures& f, double bytes, Report& report) {
@@ -140,6 +148,11 @@ void AddRow(const char* figure, const SaveFigures& f, double bytes, Report& repo
                 FormatBytesPerSecond(bytes / Median(f.raw)), FormatRatio(ratio), ">= 0.90 x bound",
                 ratio >= kSaveTarget});
     report.Note("  ratio run by run: " + FormatList(f.ratio));
+    std::vector<double> cost;
+    for (size_t k = 0; k < f.unchecked.size(); ++k) cost.push_back(f.unchecked[k] / f.collector[k]);
+    report.Note("  with the checksum / without, speed: " + FormatRatio(Median(f.unchecked) /
+                                                                       Median(f.collector)) +
+                " (run by run: " + FormatList(cost) + ")");
 }
 
 }  // namespace
@@ -148,7 +161,8 @@ void MeasureSave(const BenchOptions& options, Report& report) {
     const uint64_t bytes = options.saveBytes;
     report.Section("2. Saving a " + FormatMiB(bytes) + " capture to the work folder's disk",
                    "measured: CaptureFile + WriteCapture as the collector writes (progress "
-                   "posted per frame);\n   bound: 1 MiB write() calls of the same bytes from "
+                   "posted per frame, XXH3-64 checksum taken);\n   beside it the same without "
+                   "the checksum;\n   bound: 1 MiB write() calls of the same bytes from "
                    "one region of 2 MiB pages.\n   Each timed from open to close (+ fsync), "
                    "the two alternating in one process after one untimed write of each.");
     const uint64_t free = FreeBytes(options.workDir);
@@ -166,6 +180,7 @@ void MeasureSave(const BenchOptions& options, Report& report) {
         for (int sync = 0; sync < 2; ++sync) {
             const double collector = save.Figure(FigureName("collector", sync, run));
             const double raw = save.Figure(FigureName("raw", sync, run));
+            figures[sync].unchecked.push_back(save.Figure(FigureName("unchecked", sync, run)));
             figures[sync].collector.push_back(collector);
             figures[sync].raw.push_back(raw);
             figures[sync].ratio.push_back(raw / collector);
@@ -191,8 +206,10 @@ int SaveChild(const std::string& path, uint64_t bytes, int runs) {
                 double raw = 0;
                 if (!collectorFirst) raw = TimeRawWrite(region, path, sync != 0);
                 const double collector = TimeCollectorWrite(frames, path, sync != 0);
+                const double unchecked = TimeCollectorWrite(frames, path, sync != 0, false);
                 if (collectorFirst) raw = TimeRawWrite(region, path, sync != 0);
                 PrintFigure(FigureName("collector", sync, run), collector);
+                PrintFigure(FigureName("unchecked", sync, run), unchecked);
                 PrintFigure(FigureName("raw", sync, run), raw);
             }
         }

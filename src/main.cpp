@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "commands/ExportCommand.h"
+#include "commands/VerifyCommand.h"
 #include "console/ConsoleFace.h"
 #include "device/DeviceLibraryChoice.h"
 #include "device/SimulatedBoardSettings.h"
 #include "form/FaceOutcome.h"
+#include "form/RunOptions.h"
 #include "platform/DisplayProbe.h"
 #include "platform/ProgramArguments.h"
 #include "platform/TerminationSignals.h"
@@ -25,8 +28,9 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-int ReportUsageError(const std::string& message) {
-    std::fprintf(stderr, "digirec: %s\n%s", message.c_str(), UsageText().c_str());
+int ReportUsageError(const std::string& message,
+                     CommandLine::Command command = CommandLine::Command::Record) {
+    std::fprintf(stderr, "digirec: %s\n%s", message.c_str(), UsageText(command).c_str());
     return kUsageError;
 }
 
@@ -41,9 +45,10 @@ int Finish(const FaceOutcome& outcome) {
     return outcome.status;
 }
 
-FaceOutcome RunConsole(DeviceLibraryChoice& device, const std::string& captureFile) {
+FaceOutcome RunConsole(DeviceLibraryChoice& device, const std::string& captureFile,
+                       const RunOptions& runOptions) {
     platform::UseUtf8Console();
-    ConsoleFace face(*device.library, captureFile);
+    ConsoleFace face(*device.library, captureFile, runOptions);
     std::unique_ptr<platform::TerminationSignals> termination;
     try {
         termination =
@@ -53,6 +58,19 @@ FaceOutcome RunConsole(DeviceLibraryChoice& device, const std::string& captureFi
         std::fprintf(stderr, "digirec: %s; they end the run without saving\n", error.what());
     }
     return face.Run(device.error);
+}
+
+//! How runs are made and described, from the command line and the device library chosen.
+RunOptions RunOptionsOf(const CommandLine& options, const DeviceLibraryChoice& device) {
+    RunOptions run;
+    run.sidecar = !options.noSidecar;
+    run.stream = options.stream;
+    run.syncSeconds = options.syncSeconds;
+    run.frameLimit = options.frameLimit;
+    run.simulated = device.simulated;
+    run.deviceLibrary = device.libraryPath;
+    run.simulationSettings = options.simulate;
+    return run;
 }
 
 //! The window where a display can be had, else the console (said in one line).
@@ -70,38 +88,38 @@ bool UseWindow(const CommandLine& options) {
 }
 
 FaceOutcome RunWindow(DeviceLibraryChoice& device, const std::string& captureFile,
-                      [[maybe_unused]] char* programName) {
+                      const RunOptions& runOptions, [[maybe_unused]] char* programName) {
     if (captureFile.empty()) {
         // The window still opens and runs, but its capture cannot be saved: say so now.
         std::fprintf(stderr, "digirec: no CAPTURE_FILE given; the capture will not be saved\n%s",
                      UsageText().c_str());
     }
 #if defined(DIGIREC_WIN32_FACE)
-    return RunWin32Face(*device.library, device.error, captureFile);
+    return RunWin32Face(*device.library, device.error, captureFile, runOptions);
 #elif defined(DIGIREC_QT_FACE)
-    return RunQtFace(*device.library, device.error, captureFile, programName);
+    return RunQtFace(*device.library, device.error, captureFile, runOptions, programName);
 #else
-    return RunConsole(device, captureFile);
+    return RunConsole(device, captureFile, runOptions);
 #endif
 }
 
-}  // namespace
+std::string HelpFor(CommandLine::Command command) {
+    switch (command) {
+        case CommandLine::Command::Verify:
+            return VerifyHelpText();
+        case CommandLine::Command::Export:
+            return ExportHelpText();
+        case CommandLine::Command::Record:
+            break;
+    }
+    return HelpText(SimulatedBoardSettings::Help());
+}
 
-int main(int argc, char** argv) {
-    platform::TerminationSignals::IgnoreBrokenPipes();
-    CommandLine options;
+//! The capture run: the window or the console, on the board the options choose.
+int Record(const CommandLine& options, char* programName) {
     DeviceLibraryChoice device;
     bool window = false;
     try {
-        options = ParseCommandLine(platform::ProgramArguments(argc, argv));
-        if (options.help) {
-            std::fputs(HelpText(SimulatedBoardSettings::Help()).c_str(), stdout);
-            return 0;
-        }
-        if (options.version) {
-            std::puts("digirec " DIGIREC_VERSION);
-            return 0;
-        }
         window = UseWindow(options);
         if (!window && options.captureFile.empty()) {
             return ReportUsageError(options.headless
@@ -115,6 +133,39 @@ int main(int argc, char** argv) {
         return ReportUsageError(error.what());
     }
     if (!device.error.empty()) std::fprintf(stderr, "digirec: %s\n", device.error.c_str());
-    return Finish(window ? RunWindow(device, options.captureFile, argv[0])
-                         : RunConsole(device, options.captureFile));
+    const RunOptions runOptions = RunOptionsOf(options, device);
+    return Finish(window ? RunWindow(device, options.captureFile, runOptions, programName)
+                         : RunConsole(device, options.captureFile, runOptions));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::TerminationSignals::IgnoreBrokenPipes();
+    const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
+    CommandLine options;
+    try {
+        options = ParseCommandLine(arguments);
+    } catch (const std::invalid_argument& error) {
+        return ReportUsageError(error.what(), ChosenCommand(arguments));
+    }
+    if (options.help) {
+        std::fputs(HelpFor(options.command).c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::puts("digirec " DIGIREC_VERSION);
+        return 0;
+    }
+    switch (options.command) {
+        case CommandLine::Command::Verify:
+            platform::UseUtf8Console();  // the commands' lines name the capture's path
+            return VerifyCommand::Run(options.verify);
+        case CommandLine::Command::Export:
+            platform::UseUtf8Console();
+            return ExportCommand::Run(options.exportOptions);
+        case CommandLine::Command::Record:
+            break;
+    }
+    return Record(options, argv[0]);
 }

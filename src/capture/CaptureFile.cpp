@@ -22,6 +22,10 @@ uint32_t CaptureFile::Rewrite() {
     return 0;
 }
 
+uint32_t CaptureFile::CutTo(uint64_t length) { return file_.Truncate(length); }
+
+uint32_t CaptureFile::Sync() { return file_.Sync(); }
+
 uint32_t CaptureFile::Write(std::span<const Piece> pieces) { return file_.Write(pieces); }
 
 uint32_t CaptureFile::Close() {

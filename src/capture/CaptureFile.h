@@ -35,6 +35,11 @@ public:
     uint32_t Create(const std::string& path);
     //! Empties the file; writing starts at its beginning.
     uint32_t Rewrite();
+    //! Cuts the file back to length bytes (what is known to be whole in it); writing goes on
+    //! from there.
+    uint32_t CutTo(uint64_t length);
+    //! Makes what was written durable (on the disk, not only in the system's cache).
+    uint32_t Sync();
     //! Writes all the pieces, in order, with as few system calls as it can; a short write is
     //! continued, and a write that makes no progress fails (with the system's "disk full" code
     //! when the system gave no reason).

@@ -1,12 +1,16 @@
 #include "capture/CaptureRun.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <system_error>
 #include <vector>
 
+#include "device/BoardDetection.h"
 #include "platform/PerformanceCounter.h"
 #include "platform/Scheduling.h"
+#include "platform/UtcTime.h"
+#include "record/Xxh3Checksum.h"
 
 using Step = RunObserver::Step;
 using Worker = RunObserver::Worker;
@@ -25,13 +29,24 @@ CaptureRun::~CaptureRun() {
     if (stranded_) Strand();
 }
 
+void CaptureRun::StreamToFile(uint32_t syncMs) {
+    stream_ = true;
+    syncMs_ = syncMs;
+}
+
 uint32_t CaptureRun::OpenCaptureFile() {
     fileOpenTried_ = true;
-    return file_->Open(captureFileName_);
+    // A streamed file is this run's from the start: whatever it held goes now.
+    return stream_ ? file_->Create(captureFileName_) : file_->Open(captureFileName_);
 }
 
 CaptureRun::StartResult CaptureRun::Start(RunObserver& observer) {
     if (!fileOpenTried_) OpenCaptureFile();
+    if (stream_ && !file_->IsOpen()) {
+        // Nowhere to stream to: the run goes unsaved, held in memory within the frame limit.
+        stream_ = false;
+        limits_.frameLimit = std::min(limits_.frameLimit, FrameLimit);
+    }
     platform::RaiseProcessPriority();
     ConfigureBoard(observer);
     const StartResult result = StartThreads(observer);
@@ -47,8 +62,11 @@ CaptureRun::StartResult CaptureRun::Start(RunObserver& observer) {
 
 void CaptureRun::ConfigureBoard(RunObserver& observer) {
     const auto index = static_cast<uint32_t>(deviceIndex_);
+    // Asked now: a board that vanishes during the run can no longer say who it was.
+    board_ = QueryBoardIdentity(device_, index);
     observer.OnStep(Step::SettingClocks);
-    observer.OnInputClock(SetClocksToZero(observer));
+    inputClockHz_ = SetClocksToZero(observer);
+    observer.OnInputClock(inputClockHz_);
     observer.OnStep(Step::OpeningStream);
     Checked(observer, "DIO_StreamOpen", device_.DIO_StreamOpen(index, kTrueFlag));
     streamOpen_ = true;
@@ -77,6 +95,7 @@ CaptureRun::StartResult CaptureRun::StartThreads(RunObserver& observer) {
         observer.OnStep(Step::CreatingReadThread);
         readThread_ = std::make_unique<TReadThread>(*pool_, device_, deviceIndex_, *file_, window_);
         readThread_->SaveToFile = true;
+        if (stream_) readThread_->StreamToFile(syncMs_);
         readThread_->Resume();
         observer.OnStep(Step::CreatingStreamThread);
         streamThread_ =
@@ -95,6 +114,8 @@ CaptureRun::StartResult CaptureRun::StartThreads(RunObserver& observer) {
     }
     observer.OnStep(Step::BuffersReady);
     observer.OnStep(Step::ResumingStreamThread);
+    startedAt_ = std::chrono::system_clock::now();
+    startedSteady_ = std::chrono::steady_clock::now();
     try {
         streamThread_->Resume();
     } catch (const std::system_error& error) {
@@ -106,6 +127,9 @@ CaptureRun::StartResult CaptureRun::StartThreads(RunObserver& observer) {
 }
 
 void CaptureRun::Stop(RunObserver& observer) {
+    // The capture spans the start to here: frames read from now on are not kept.
+    stoppedAt_ = std::chrono::system_clock::now();
+    stoppedSteady_ = std::chrono::steady_clock::now();
     observer.OnStep(Step::PreflushingReadThread);
     observer.OnStep(Step::TerminatingReadThread);
     readThread_->Terminate();
@@ -149,6 +173,7 @@ void CaptureRun::StopStreamThread(RunObserver& observer) {
     observer.OnStep(Step::WaitingForStreamThread);
     if (WaitForEnd(*streamThread_, limits_.threadEndMs)) {
         ReportEnd(observer, Worker::Stream, *streamThread_);
+        tally_.emplace(streamThread_->Tally());
     } else {
         observer.OnLeftRunning(Worker::Stream, limits_.threadEndMs);
     }
@@ -262,6 +287,40 @@ TReadThread::SaveResult CaptureRun::SaveResult() const {
         return TReadThread::SaveResult::NotSaved;
     }
     return result;
+}
+
+RunRecord CaptureRun::Record() const {
+    RunRecord r;
+    r.samplesPerFrame = static_cast<uint32_t>(FramePoints);
+    r.sampleClockHz = inputClockHz_;
+    r.boardIndex = deviceIndex_;
+    r.boardName = board_.name;
+    r.productId = board_.pid;
+    r.startedUtc = platform::UtcTimeText(startedAt_);
+    r.stoppedUtc = platform::UtcTimeText(stoppedAt_);
+    r.durationSeconds = std::chrono::duration<double>(stoppedSteady_ - startedSteady_).count();
+    r.streamed = stream_;
+    if (tally_) {
+        r.framesRead = tally_->Delivered();
+        r.framesFailed = tally_->FailedCount();
+        r.failedFrames = tally_->FailedFrames();
+        r.framesShort = tally_->ShortCount();
+        r.shortFrames = tally_->ShortFrames();
+        r.framesOddByteCount = tally_->OddByteCounts();
+        r.overruns = tally_->Overruns();
+        r.framesNotKept = tally_->NotKeptCount();
+    }
+    if (readThread_ && readThread_->Ended()) {
+        r.framesWritten = readThread_->Written();
+        r.bytesInFile = readThread_->BytesWritten();
+        r.samplesInFile = r.bytesInFile / 2;
+        r.checksumAlgorithm = Xxh3Checksum::AlgorithmName;
+        r.checksum = readThread_->Checksum().Hex();
+    }
+    if (r.durationSeconds > 0.0) {
+        r.averageSamplesPerSecond = static_cast<double>(r.samplesInFile) / r.durationSeconds;
+    }
+    return r;
 }
 
 uint32_t CaptureRun::FramesAttempted() const {

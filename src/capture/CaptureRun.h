@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "capture/CaptureFile.h"
@@ -11,8 +13,10 @@
 #include "capture/TReadThread.h"
 #include "capture/TStreamThread.h"
 #include "capture/TWriteThread.h"
+#include "device/BoardDetection.h"
 #include "device/DeviceLibrary.h"
 #include "platform/MessagePort.h"
+#include "record/RunRecord.h"
 
 //! One capture run: its board set-up, its three worker threads and frame buffers, and its
 //! capture file, from the start to the stop, always in the same order. The caller hears every
@@ -32,8 +36,15 @@ public:
     CaptureRun(const CaptureRun&) = delete;
     CaptureRun& operator=(const CaptureRun&) = delete;
 
-    //! Opens and locks the capture file for the run; 0 or the error (CaptureFile's codes).
-    //! When this is not called first, Start() opens it.
+    //! The run writes its frames to the capture file as they arrive, rather than at its stop
+    //! (see TReadThread::StreamToFile); syncMs > 0 makes them durable at that interval. Call
+    //! before OpenCaptureFile() and Start(). A run whose file cannot be opened does not stream
+    //! (it runs unsaved, with the frame limit).
+    void StreamToFile(uint32_t syncMs);
+    bool Streaming() const { return stream_; }
+
+    //! Opens and locks the capture file for the run (and empties it when streaming); 0 or the
+    //! error (CaptureFile's codes). When this is not called first, Start() opens it.
     uint32_t OpenCaptureFile();
 
     //! Configures the board (a 0 Hz clock both ways, the stream opened, bit 0 an input and
@@ -68,6 +79,11 @@ public:
     size_t BuffersMade() const { return pool_->Made(); }
     //! Frame buffers made in this run and not yet released.
     size_t LiveBuffers() const { return pool_ ? pool_->Live() : 0; }
+    //! What the run knows about itself once stopped, for its sidecar: the board and its
+    //! clock, the start and stop, what became of the frames, and the file's length and
+    //! checksum. The caller adds what only it knows (why the run stopped, the device library).
+    RunRecord Record() const;
+
     //! True when some thread did not end and was left behind (with what it uses).
     bool Stranded() const { return stranded_; }
 
@@ -107,7 +123,9 @@ private:
     const int32_t deviceIndex_;
     const std::string captureFileName_;
     std::shared_ptr<platform::MessagePort> window_;
-    const RunLimits limits_;
+    RunLimits limits_;
+    bool stream_ = false;
+    uint32_t syncMs_ = 0;
     std::string startFailure_;
     bool streamOpen_ = false;
 
@@ -119,4 +137,13 @@ private:
     std::unique_ptr<TReadThread> readThread_;
     std::unique_ptr<TStreamThread> streamThread_;
     bool stranded_ = false;
+
+    // For the run's record.
+    double inputClockHz_ = 0.0;
+    BoardIdentity board_;
+    std::chrono::system_clock::time_point startedAt_{};
+    std::chrono::system_clock::time_point stoppedAt_{};
+    std::chrono::steady_clock::time_point startedSteady_{};
+    std::chrono::steady_clock::time_point stoppedSteady_{};
+    std::optional<FrameTally> tally_;  //!< The acquisition thread's, once it has ended
 };

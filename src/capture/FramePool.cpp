@@ -57,6 +57,8 @@ FramePool::FramePool(uint32_t points, size_t maxBuffers, uint32_t buffersPerRegi
       stride_(Stride(points)) {}
 
 FramePool::~FramePool() {
+    // Buffers waiting to be handed out again go back to their regions for good.
+    for (uint16_t* samples : recycled_) ReleaseFrom(*RegionPointerOf(samples));
     // The region being carved would never fill up; seal it at what was carved, so that it is
     // returned now if its buffers are back, or by its last release.
     if (current_ != nullptr) {
@@ -66,6 +68,14 @@ FramePool::~FramePool() {
 }
 
 uint16_t* FramePool::Make() {
+    {
+        std::lock_guard lock(recycledLock_);
+        if (!recycled_.empty()) {
+            uint16_t* samples = recycled_.back();
+            recycled_.pop_back();
+            return samples;
+        }
+    }
     if (Made() >= maxBuffers_) throw std::bad_alloc();
     if (current_ == nullptr || current_->carved == current_->capacity) current_ = MapRegion();
     auto* slot = reinterpret_cast<unsigned char*>(current_) + kHeadBytes +
@@ -83,6 +93,17 @@ void FramePool::Release(uint16_t* samples) {
     if (samples == nullptr) return;
     released_.fetch_add(1, std::memory_order_relaxed);
     ReleaseFrom(*RegionPointerOf(samples));
+}
+
+void FramePool::Recycle(uint16_t* samples) {
+    if (samples == nullptr) return;
+    std::lock_guard lock(recycledLock_);
+    recycled_.push_back(samples);
+}
+
+size_t FramePool::Live() const {
+    std::lock_guard lock(recycledLock_);
+    return Made() - Released() - recycled_.size();
 }
 
 FramePool::Region** FramePool::RegionPointerOf(uint16_t* samples) {

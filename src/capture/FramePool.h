@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 #include "capture/FrameBuffer.h"
 
@@ -16,8 +18,11 @@
 //! one fault per 2 MiB instead of one per 4 KiB. A region goes back to the system once every
 //! buffer carved from it has been released, so a run's memory is returned as its buffers are.
 //!
-//! Make() is called by the allocator thread only; Release() from any thread. Each buffer is a
-//! zero-filled block (SampleCount header, then the samples) and is never reused.
+//! Make() is called by the allocator thread only; Release() and Recycle() from any thread. A
+//! new buffer is a zero-filled block (SampleCount header, then the samples). A run that writes
+//! its frames as it goes recycles each written buffer instead of releasing it: Make() hands it
+//! out again (as it was, not cleared: only the samples a read reports are ever written), so
+//! such a run takes no new memory once its first buffers are made.
 class FramePool {
 public:
     //! Buffers carved from one region: with its head they fill 4 MiB, two large pages, all
@@ -38,10 +43,15 @@ public:
     uint16_t* Make();
     //! Gives a buffer back; null is ignored.
     void Release(uint16_t* samples);
+    //! Gives a buffer back for Make() to hand out again. It does not count as made again when
+    //! it is, and is not live while it waits.
+    void Recycle(uint16_t* samples);
 
+    //! Buffers made from fresh memory.
     size_t Made() const { return made_.load(std::memory_order_relaxed); }
     size_t Released() const { return released_.load(std::memory_order_relaxed); }
-    size_t Live() const { return Made() - Released(); }
+    //! Buffers handed out and not yet given back.
+    size_t Live() const;
     //! Regions currently taken from the operating system.
     size_t Regions() const { return regions_.load(std::memory_order_relaxed); }
 
@@ -62,6 +72,8 @@ private:
     const size_t stride_;  //!< Bytes from one block to the next, region pointer included
 
     Region* current_ = nullptr;  // the allocator thread's region being carved
+    mutable std::mutex recycledLock_;
+    std::vector<uint16_t*> recycled_;  //!< Buffers waiting to be handed out again
     std::atomic<size_t> made_{0};
     std::atomic<size_t> released_{0};
     std::atomic<size_t> regions_{0};

@@ -25,6 +25,10 @@ enum WindowMessage : uint32_t {
     //! and the acquisition thread has stopped. wParam: milliseconds since the last frame was
     //! read (or the run began); lParam: the last read's error code.
     UM_BOARDSILENT = 0x49B,
+    //! Streaming: the frames waiting to be written are at their bound, because the disk takes
+    //! them more slowly than the board delivers them, and the board has failed a read meanwhile
+    //! (its FIFO overran). wParam: frames waiting; lParam: 0.
+    UM_DISKTOOSLOW = 0x49C,
 };
 
 //! Where saving the capture file failed (UM_SAVEFAILED's wParam).

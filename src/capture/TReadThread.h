@@ -12,6 +12,7 @@
 #include "platform/MessagePort.h"
 #include "platform/Semaphore.h"
 #include "platform/Thread.h"
+#include "record/Xxh3Checksum.h"
 
 //! Entries reserved for the collected frames at the start of a run; the list grows beyond it.
 inline constexpr size_t CollectCapacity = 524288;
@@ -40,6 +41,18 @@ public:
     //! How the run's capture ended up.
     enum class SaveResult { Pending, Saved, NotSaved, Failed };
 
+    //! Frames a streaming collector may hold unwritten (32 MiB, two seconds at 8 MHz). At the
+    //! bound it takes no more until it has written some: the acquisition thread then waits for
+    //! room, which a source without a clock of its own simply follows, while a board with a
+    //! clock soon loses samples to its full FIFO (see Backlogged()).
+    static constexpr size_t PendingBound = 2048;
+
+    //! Streaming: the frames go to the file as they arrive, about a mebibyte per write, and
+    //! their buffers back to the pool to be filled again, so a run of any length needs no more
+    //! memory than its first seconds. The file must have been rewritten (emptied) already;
+    //! syncMs > 0 makes what was written durable at that interval. Set before Resume().
+    void StreamToFile(uint32_t syncMs);
+
     //! file: the run's capture file, opened by the run's start (or not, when that failed: the
     //! save then reports why); it must outlive the collector.
     TReadThread(FramePool& pool, DeviceLibrary& device, int32_t deviceIndex, CaptureFile& file,
@@ -65,6 +78,17 @@ public:
     size_t Collected() const { return collectCount_.load(); }
     //! Frames in the capture file so far: the save's progress, as any thread sees it.
     size_t Written() const { return written_.load(std::memory_order_relaxed); }
+    //! Streaming: true while the collector holds PendingBound frames unwritten, so that a frame
+    //! the board fails to deliver meanwhile is one the disk was too slow for.
+    bool Backlogged() const { return backlogged_.load(std::memory_order_relaxed); }
+    //! Streaming: frames held unwritten.
+    uint32_t Waiting() const { return waiting_.load(std::memory_order_relaxed); }
+
+    //! Bytes in the capture file so far.
+    uint64_t BytesWritten() const { return bytesWritten_.load(std::memory_order_relaxed); }
+    //! The checksum of the bytes written, taken as they were written; valid once the thread
+    //! has ended.
+    const Xxh3Checksum& Checksum() const { return checksum_; }
     //! What raising output bit 8 returned (valid once the capture was saved).
     uint32_t OutputBitResult() const { return outputBitResult_.load(); }
 
@@ -74,9 +98,17 @@ protected:
 private:
     void Collect();
     void CollectQueued(bool keep);
-    void Rest();
+    //! Rests until frames or a stop arrive; false when the rest ran out.
+    bool Rest();
+    //! Streaming: writes one batch of the frames held; all: every frame held, batch by batch.
+    void WritePending(bool all);
+    //! Streaming: gives back every frame held without writing it.
+    void DropPending();
+    size_t Pending() const { return CollectList.size() - streamHead_; }
     void StopCollecting();
     void Save();
+    //! Streaming: writes what is still held, closes the file and raises output bit 8.
+    void FinishStream();
     //! Entries first to end - 1 are in the file: their buffers go back now.
     void ReleaseWritten(size_t first, size_t end);
     void ReleaseCollected();
@@ -95,8 +127,17 @@ private:
     platform::Semaphore wake_{0, 1};
 
     std::vector<uint16_t*> CollectList;  // touched by the collector thread only while it runs
+    bool stream_ = false;
+    uint32_t syncMs_ = 0;
+    size_t streamHead_ = 0;        //!< Streaming: entries before it are written (and null)
+    uint32_t streamError_ = 0;     //!< Streaming: the write that failed; nothing more is written
+    std::atomic<bool> backlogged_{false};
+    std::atomic<uint32_t> waiting_{0};
+    int64_t lastSync_ = 0;
     std::atomic<size_t> collectCount_{0};
     std::atomic<size_t> written_{0};
+    std::atomic<uint64_t> bytesWritten_{0};
+    Xxh3Checksum checksum_;  // touched by the collector thread only while it runs
     std::atomic<uint32_t> outputBitResult_{0};
     std::atomic<SaveResult> result_{SaveResult::Pending};
 };

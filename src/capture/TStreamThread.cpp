@@ -17,7 +17,8 @@ TStreamThread::TStreamThread(DeviceLibrary& device, int32_t deviceIndex, TWriteT
       collector_(collector),
       pool_(pool),
       window_(std::move(window)),
-      frameLimit_(frameLimit) {}
+      frameLimit_(frameLimit),
+      tally_(static_cast<uint32_t>(pool.Points())) {}
 
 TStreamThread::~TStreamThread() { JoinBeforeDestruction(); }
 
@@ -81,15 +82,28 @@ uint32_t TStreamThread::Deliver(uint16_t* buffer, uint32_t frameIndex, uint32_t 
     // either way the frame cannot be trusted.
     if (result == 0 && samples > pool_.Points()) result = kFrameErrorOversized;
     if (result != 0) {
+        // A streaming collector that holds all it may while the board fails a read: the disk
+        // is too slow, and the board loses samples waiting for it. Said once; the window stops.
+        if (collector_.Backlogged() && !diskTooSlowSaid_) {
+            window_->Post(UM_DISKTOOSLOW, collector_.Waiting(), 0);
+            diskTooSlowSaid_ = true;
+        }
         window_->Post(UM_FRAMEERROR, frameIndex, result);
         pool_.Release(buffer);
+        tally_.Failed(frameIndex, result);
         return result;
     }
+    tally_.Delivered(frameIndex, samples, (bytes & 1u) != 0);
     window_->Post(UM_FRAMEDONE, samples, ticks);
     // The whole samples are kept; the lost half sample is reported like any other frame error
     // so that the capture does not count as complete.
     if ((bytes & 1u) != 0) window_->Post(UM_FRAMEERROR, frameIndex, kFrameErrorOddByteCount);
     // Once the collector has stopped collecting, frames handed on would never be written.
-    if (!collector_.Hand(buffer)) pool_.Release(buffer);
+    if (collector_.Hand(buffer)) {
+        tally_.Kept(samples);
+    } else {
+        pool_.Release(buffer);
+        tally_.NotKept();
+    }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "capture/FramePool.h"
+#include "capture/FrameTally.h"
 #include "device/DeviceLibrary.h"
 #include "platform/MessagePort.h"
 #include "platform/Thread.h"
@@ -39,6 +40,8 @@ public:
 
     //! Frames attempted so far, read or failed.
     uint32_t Attempted() const { return attempted_.load(std::memory_order_relaxed); }
+    //! What became of the frames; valid once the thread has ended.
+    const FrameTally& Tally() const { return tally_; }
 
     //! A frame's duration as the window expects it: 0xFFFFFFFF when it does not fit in 32 bits,
     //! otherwise the low 32 bits (a negative interval included).
@@ -66,6 +69,8 @@ private:
     std::shared_ptr<platform::MessagePort> window_;
     const uint32_t frameLimit_;
     std::atomic<uint32_t> attempted_{0};
+    FrameTally tally_;            // touched by the thread only while it runs
     uint32_t failedInARow_ = 0;   // touched by the thread only
     int64_t silentSince_ = 0;     //!< Counter time the current run of failures began
+    bool diskTooSlowSaid_ = false;
 };

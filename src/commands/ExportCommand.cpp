@@ -1,8 +1,176 @@
 #include "commands/ExportCommand.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
-int ExportCommand::Run(const ExportOptions&) {
-    std::fputs("digirec: export is not built yet\n", stderr);
+#include "export/CaptureReader.h"
+#include "export/ChannelList.h"
+#include "export/ExportDescription.h"
+#include "export/GapList.h"
+#include "export/SigrokSessionWriter.h"
+#include "export/Utf8File.h"
+#include "export/VcdWriter.h"
+#include "record/Sidecar.h"
+
+namespace {
+
+//! Sample rates a timescale and a session can both express: a whole number of hertz, and a
+//! period of at least a picosecond.
+constexpr double kLowestRate = 1.0;
+constexpr double kHighestRate = 1e12;
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "digirec export: %s\n", message.c_str());
     return 2;
+}
+
+int Failed(const std::string& message) {
+    std::fprintf(stderr, "digirec export: %s\n", message.c_str());
+    return 1;
+}
+
+void Note(const std::string& message) {
+    std::fprintf(stderr, "digirec export: %s\n", message.c_str());
+}
+
+//! Whether two paths name the same file, including files not made yet.
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    const auto first = std::filesystem::weakly_canonical(Utf8File::Path(a), error);
+    if (error) return false;
+    const auto second = std::filesystem::weakly_canonical(Utf8File::Path(b), error);
+    return !error && first == second;
+}
+
+std::string FileName(const std::string& path) {
+    const std::u8string name = Utf8File::Path(path).filename().u8string();
+    return {name.begin(), name.end()};
+}
+
+std::string Samples(uint64_t count) {
+    return std::to_string(count) + (count == 1 ? " sample" : " samples");
+}
+
+}  // namespace
+
+int ExportCommand::Run(const ExportOptions& options) {
+    const std::string& capturePath = options.captureFile;
+    if (capturePath.empty()) return Usage("no capture file given");
+    if (options.vcdFile.empty() && options.srFile.empty())
+        return Usage("nothing to write: give --vcd OUT.vcd, --sr OUT.sr or both");
+    if (!options.srFile.empty() && !SigrokSessionWriter::Available()) {
+        return Usage(
+            "this build of digirec cannot write sigrok sessions (--sr): it was built without "
+            "the zip library they need (as on Windows); --vcd works");
+    }
+    ChannelList channels;
+    if (std::string problem = channels.Parse(options.channels); !problem.empty())
+        return Usage(problem);
+    if (options.sampleRateHz) {
+        const double rate = *options.sampleRateHz;
+        if (!(rate == 0 || (rate >= kLowestRate && rate <= kHighestRate))) {
+            return Usage("--samplerate " + VcdWriter::RateText(rate) +
+                         ": give a rate from 1 Hz to 1 THz, or 0 for an external clock of "
+                         "unknown rate");
+        }
+    }
+    if (options.count && *options.count == 0) return Usage("--count 0: nothing to export");
+    const std::string sidecarPath = Sidecar::PathFor(capturePath);
+    for (const std::string* output : {&options.vcdFile, &options.srFile}) {
+        if (output->empty()) continue;
+        if (SameFile(*output, capturePath) || SameFile(*output, sidecarPath))
+            return Usage(*output + ": that is the capture or its sidecar; choose another name");
+    }
+    if (!options.vcdFile.empty() && SameFile(options.vcdFile, options.srFile))
+        return Usage(options.vcdFile + ": given for both --vcd and --sr");
+
+    CaptureReader capture;
+    if (std::string problem = capture.Open(capturePath); !problem.empty()) return Failed(problem);
+
+    // The sidecar gives the clock and the failed frames; --samplerate overrides its clock (an
+    // external clock's rate is known only to the user) and stands in for a sidecar that is
+    // missing or cannot be read.
+    const Sidecar::ReadResult sidecar = Sidecar::Read(sidecarPath);
+    const bool haveRecord = sidecar.status == Sidecar::ReadResult::Status::Read;
+    if (!haveRecord && !options.sampleRateHz) {
+        const std::string why = sidecar.status == Sidecar::ReadResult::Status::Missing
+                                    ? capturePath + " has no sidecar (" + sidecarPath + ")"
+                                    : sidecarPath + ": " + sidecar.problem;
+        return Usage(why +
+                     ", so the sample rate is unknown: give it with --samplerate HZ (0 for an "
+                     "external clock: one time step per sample)");
+    }
+    if (!haveRecord && sidecar.status != Sidecar::ReadResult::Status::Missing)
+        Note(sidecarPath + ": " + sidecar.problem + "; going on without it: no gaps are marked");
+    const RunRecord& record = sidecar.record;
+
+    const uint64_t captureSamples = capture.Samples();
+    if (capture.EndsInHalfSample())
+        Note(capturePath + " ends in half a sample (an odd number of bytes); it is left out");
+    if (haveRecord && record.samplesInFile != captureSamples) {
+        Note(capturePath + " holds " + Samples(captureSamples) + " but its sidecar says " +
+             std::to_string(record.samplesInFile) + ": gaps may be marked in the wrong places");
+    }
+    if (captureSamples == 0) return Failed(capturePath + " holds no samples: nothing to export");
+    const uint64_t first = options.start.value_or(0);
+    if (first >= captureSamples) {
+        return Usage("--start " + std::to_string(first) + " is beyond the end of " + capturePath +
+                     ", which holds " + Samples(captureSamples) + " (0 to " +
+                     std::to_string(captureSamples - 1) + ")");
+    }
+    const uint64_t available = captureSamples - first;
+    const uint64_t count = std::min(options.count.value_or(available), available);
+    if (options.count && *options.count > available) {
+        Note(capturePath + " ends " + Samples(available) + " after sample " +
+             std::to_string(first) + ": exporting those, not " + std::to_string(*options.count));
+    }
+
+    ExportDescription description;
+    description.source = FileName(capturePath);
+    description.sampleRateHz = options.sampleRateHz.value_or(haveRecord ? record.sampleClockHz : 0);
+    description.firstSample = first;
+    description.samples = count;
+    description.captureSamples = captureSamples;
+    description.channels = channels.Channels();
+    for (const int channel : description.channels)
+        description.names.push_back(std::string("D").append(std::to_string(channel)));
+    description.bus = options.bus;
+    if (haveRecord) {
+        description.startedUtc = record.startedUtc;
+        description.gaps = GapList::Within(record, first, first + count, captureSamples);
+        description.unplacedGaps = GapList::Unplaced(record, first + count);
+        if (description.unplacedGaps > 0) {
+            Note(std::to_string(description.unplacedGaps) +
+                 " failed frames are not marked: the sidecar does not say where they were");
+        }
+    }
+
+    // "1000 samples, 16 channels, 8 MHz, 2 gaps": what each file holds, for the line that
+    // says it is written.
+    std::string what = Samples(count) + ", ";
+    what += std::to_string(description.channels.size());
+    what += description.channels.size() == 1 ? " channel, " : " channels, ";
+    what += description.sampleRateHz > 0 ? VcdWriter::RateText(description.sampleRateHz)
+                                         : std::string("external clock");
+    if (!description.gaps.empty()) {
+        what += ", ";
+        what += std::to_string(description.gaps.size());
+        what += description.gaps.size() == 1 ? " gap" : " gaps";
+    }
+    if (!options.vcdFile.empty()) {
+        if (std::string problem = VcdWriter::Write(description, capture, options.vcdFile);
+            !problem.empty())
+            return Failed(problem);
+        std::printf("Wrote %s: %s.\n", options.vcdFile.c_str(), what.c_str());
+    }
+    if (!options.srFile.empty()) {
+        if (std::string problem = SigrokSessionWriter::Write(description, capture, options.srFile);
+            !problem.empty())
+            return Failed(problem);
+        std::printf("Wrote %s: %s.\n", options.srFile.c_str(), what.c_str());
+    }
+    std::fflush(stdout);
+    return 0;
 }

@@ -4,9 +4,11 @@
 #include <utility>
 
 #include "console/ConsoleOutput.h"
+#include "form/RunSummary.h"
 #include "form/TMainForm.h"
 
-ConsoleFace::ConsoleFace(DeviceLibrary& library, std::string captureFile) {
+ConsoleFace::ConsoleFace(DeviceLibrary& library, std::string captureFile,
+                         const RunOptions& options) {
     std::array<LabelControl*, 6> labels{};
     for (size_t n = 0; n < labels.size(); ++n) labels[n] = &repLabels_[n];
     form_ = std::make_unique<TMainForm>(
@@ -15,6 +17,7 @@ ConsoleFace::ConsoleFace(DeviceLibrary& library, std::string captureFile) {
                      dtcTime_, boxes_, *this, messages_});
     // Nobody would see a capture go to waste: a run without its file does not start.
     form_->RunWithoutCaptureFile = false;
+    form_->Options = options;
 }
 
 // The form goes first: it stops the workers' posts before the queue and the controls go.
@@ -38,6 +41,7 @@ FaceOutcome ConsoleFace::Run(const std::string& deviceError) {
         DispatchPending();
     }
     reports_.RunStopped();
+    PrintSummary();
     return {Status(), form_->ThreadsLeftRunning()};
 }
 
@@ -55,7 +59,18 @@ void ConsoleFace::DispatchPending() {
     // As closing the window and answering Yes; during a stop already under way it does
     // nothing more.
     if (stopRequested_.exchange(false)) {
+        form_->NoteStopReason(StopReason::Signal);
         form_->Guarded([&] { form_->StopButtonClick(); });
+    }
+}
+
+void ConsoleFace::PrintSummary() const {
+    // Only a run that got as far as its stop and saved its file has figures worth giving.
+    const auto& record = form_->LastRunRecord();
+    if (!record || Status() == kNotSaved || Status() == kUsageOrNoBoard) return;
+    for (const std::string& line :
+         RunSummaryLines(*record, form_->CaptureFileName, form_->LastSidecar())) {
+        ConsoleOutput::PrintLine(stderr, line);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "console/ConsoleTimer.h"
 #include "form/EventPump.h"
 #include "form/FaceOutcome.h"
+#include "form/RunOptions.h"
 
 class DeviceLibrary;
 class TMainForm;
@@ -28,7 +29,7 @@ public:
     //! The exit statuses of a run without a window.
     enum ExitStatus : int { kSaved = 0, kNotSaved = 1, kUsageOrNoBoard = 2, kSavedWithLosses = 3 };
 
-    ConsoleFace(DeviceLibrary& library, std::string captureFile);
+    ConsoleFace(DeviceLibrary& library, std::string captureFile, const RunOptions& options = {});
     ~ConsoleFace() override;
     ConsoleFace(const ConsoleFace&) = delete;
     ConsoleFace& operator=(const ConsoleFace&) = delete;
@@ -43,6 +44,8 @@ public:
 private:
     void DispatchPending() override;
     int Status() const;
+    //! The run's closing lines on standard error.
+    void PrintSummary() const;
 
     ConsoleButton detectButton_{true, true};
     ConsoleListBox deviceList_;

@@ -18,14 +18,19 @@ std::string BoardLine(uint32_t index, std::string_view name, uint32_t pid) {
     return line;
 }
 
-std::string QueryBoardLine(DeviceLibrary& library, uint32_t index) {
+BoardIdentity QueryBoardIdentity(DeviceLibrary& library, uint32_t index) {
     std::array<char, kBoardNameBufferSize> name{};
     uint32_t nameSize = kBoardNameBufferSize;
     uint32_t pid = 0;
     library.QueryDeviceInfo(index, &pid, &nameSize, name.data(), nullptr, nullptr);
     const auto end = name.begin() + std::min(nameSize, kBoardNameBufferSize);
     const auto nameEnd = std::find(name.begin(), end, '\0');
-    return BoardLine(index, std::string_view(name.data(), nameEnd - name.begin()), pid);
+    return {std::string(name.data(), static_cast<size_t>(nameEnd - name.begin())), pid};
+}
+
+std::string QueryBoardLine(DeviceLibrary& library, uint32_t index) {
+    const BoardIdentity board = QueryBoardIdentity(library, index);
+    return BoardLine(index, board.name, board.pid);
 }
 
 std::vector<std::string> DetectBoards(DeviceLibrary& library) {

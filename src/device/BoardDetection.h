@@ -17,6 +17,16 @@ inline constexpr uint32_t kBoardNameBufferSize = 256;
 //! in upper-case hex of at least four digits in brackets, e.g. "2: Board A[00AB]".
 std::string BoardLine(uint32_t index, std::string_view name, uint32_t pid);
 
+//! A board's name and product id, as its library reports them.
+struct BoardIdentity {
+    std::string name;
+    uint32_t pid = 0;
+};
+
+//! Asks the library for one board's name and product id. The name ends where the library says
+//! (nameSize), but never past the buffer, nor past a NUL byte.
+BoardIdentity QueryBoardIdentity(DeviceLibrary& library, uint32_t index);
+
 //! Asks the library for one board's name and product id and builds its line. The name ends
 //! where the library says (nameSize), but never past the buffer, nor past a NUL byte: a
 //! library that counts its terminator, or reports more than it could have written, must not

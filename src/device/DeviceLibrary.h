@@ -12,6 +12,10 @@
 //! DIO_StreamFrame on the same board.
 class DeviceLibrary {
 public:
+    //! The code of a frame lost because the reader fell behind the board's FIFO (an overrun):
+    //! the system's "I/O device error", as the boards' libraries report it.
+    static constexpr uint32_t OverrunError = 1117;
+
     virtual ~DeviceLibrary() = default;
 
     virtual uint32_t GetDevices() = 0;

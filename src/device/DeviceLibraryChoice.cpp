@@ -20,8 +20,10 @@ DeviceLibraryChoice DeviceLibraryChoice::Make(const std::string& deviceLibrary,
     if (deviceLibrary.empty()) {
         choice.library = std::make_unique<SimulatedBoard>(
             simulate.empty() ? SimulatedBoardSettings{} : SimulatedBoardSettings::Parse(simulate));
+        choice.simulated = true;
         return choice;
     }
+    choice.libraryPath = deviceLibrary;
     try {
         choice.library = VendorLibrary::Load(deviceLibrary);
     } catch (const std::runtime_error& error) {

@@ -11,6 +11,9 @@ struct DeviceLibraryChoice {
     //! Why the requested vendor library could not be used; empty when it could. The library
     //! is then one without boards, so the window still opens and can say so.
     std::string error;
+    //! Whether library is the simulated board, and else the vendor library's path as given.
+    bool simulated = false;
+    std::string libraryPath;
 
     //! The simulated board with simulate's settings (the defaults when empty), or the vendor
     //! library at deviceLibrary when that is given. On Windows, with neither given, the

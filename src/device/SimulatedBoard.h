@@ -30,7 +30,7 @@ public:
     static constexpr uint32_t ErrorFrameFailed = 31;    //!< The default fail-code
     static constexpr uint32_t ErrorBadArgument = 87;    //!< Null pointer, bit out of range
     static constexpr uint32_t ErrorTimeout = 121;       //!< A frame read gave up waiting
-    static constexpr uint32_t ErrorOverrun = 1117;      //!< The reader fell behind the FIFO
+    static constexpr uint32_t ErrorOverrun = OverrunError;  //!< The reader fell behind the FIFO
     static constexpr uint32_t ErrorNoBoard = 1167;      //!< Index not present, or vanished
 
     explicit SimulatedBoard(SimulatedBoardSettings settings = {});

@@ -15,7 +15,10 @@
 #include "device/DeviceLibrary.h"
 #include "form/GuardedCall.h"
 #include "form/Readouts.h"
+#include "platform/AtomicFile.h"
+#include "platform/ErrorText.h"
 #include "platform/PerformanceCounter.h"
+#include "record/Sidecar.h"
 
 namespace {
 
@@ -129,6 +132,7 @@ void TMainForm::DTCTimeTimer() {
         // Input bit 0: the board has sent everything. The acquisition thread is told first so
         // that it stops reading while the collector writes the file.
         TerminateStreamThread();
+        NoteStopReason(StopReason::CompletionBit);
         AppendStatus("Data transmission complete, stopping...");
         StopButtonClick();
     }
@@ -157,6 +161,9 @@ void TMainForm::DispatchMessage(uint32_t message, uint32_t wParam, uint32_t lPar
         case UM_BOARDSILENT:
             BoardSilentMessage(wParam, lParam);
             break;
+        case UM_DISKTOOSLOW:
+            DiskTooSlowMessage(wParam);
+            break;
         default:
             break;
     }
@@ -169,6 +176,7 @@ void TMainForm::FrameErrorMessage(uint32_t frameIndex, uint32_t errorCode) {
 }
 
 void TMainForm::FrameLimitMessage() {
+    NoteStopReason(StopReason::FrameLimit);
     AppendStatus("Risk of overflow; stopping...");
     StopButtonClick();
 }
@@ -203,6 +211,7 @@ bool TMainForm::RunInProgress() const {
 
 void TMainForm::AllocFailedMessage(uint32_t buffersMade) {
     if (!run_) return;  // a start that failed for it has said so already
+    NoteStopReason(StopReason::OutOfMemory);
     AppendStatus(Substitute("Out of memory for frame buffers after %1 buffers; stopping...",
                             {std::to_string(buffersMade)}));
     StopButtonClick();
@@ -210,6 +219,18 @@ void TMainForm::AllocFailedMessage(uint32_t buffersMade) {
 
 void TMainForm::SaveFailedMessage(uint32_t stage, uint32_t systemError) {
     saveFailureLogged_ = true;
+    fileRewritten_ = static_cast<SaveStage>(stage) != SaveStage::Create;
+    streamWriteFailed_ = streamed_ && static_cast<SaveStage>(stage) == SaveStage::Write;
+    if (streamed_ && RunInProgress()) {
+        // A streamed file holds every whole frame written before the failure; the run can
+        // go no further.
+        NoteStopReason(StopReason::WriteFailed);
+        LogStatus(Substitute("Writing the capture file %1 failed: %2. It holds the frames "
+                             "written until then; stopping...",
+                             {CaptureFileText(), CaptureFile::ErrorText(systemError)}));
+        StopButtonClick();
+        return;
+    }
     if (CaptureFileName.empty()) {
         LogStatus("No capture file was given on the command line; the capture was not saved.");
         return;
@@ -241,8 +262,19 @@ void TMainForm::BoardSilentMessage(uint32_t silentMs, uint32_t lastError) {
         std::snprintf(tenths, sizeof tenths, "%.1f", seconds);
         duration = tenths;
     }
+    NoteStopReason(StopReason::BoardSilent);
     AppendStatus(Substitute("No frame could be read for %1 s (last error #%2); stopping...",
                             {duration, std::to_string(static_cast<int32_t>(lastError))}));
+    StopButtonClick();
+}
+
+void TMainForm::DiskTooSlowMessage(uint32_t framesWaiting) {
+    if (!RunInProgress()) return;
+    NoteStopReason(StopReason::DiskTooSlow);
+    const uint64_t mebibytes = uint64_t{framesWaiting} * FramePoints * 2 >> 20;
+    AppendStatus(Substitute("The disk cannot keep up with the board (%1 MiB waiting to be "
+                            "written); stopping...",
+                            {std::to_string(mebibytes)}));
     StopButtonClick();
 }
 
@@ -262,15 +294,27 @@ void TMainForm::StartRun() {
     EnableRunControls(false);
     for (int line = 0; line <= 4; ++line) SetReport(line, std::string());  // RepLabel5 stays
     saveFailureLogged_ = false;
+    fileRewritten_ = false;
+    streamed_ = false;
+    streamWriteFailed_ = false;
+    stopReason_ = StopReason::Unknown;
     framesLost_ = 0;
     attemptsAtStop_ = UINT32_MAX;
-    run_ = std::make_unique<CaptureRun>(library_, DeviceIndex, CaptureFileName, port_, Limits);
+    RunLimits limits = Limits;
+    // A streamed run needs no memory per frame, so only a limit asked for applies.
+    if (Options.stream) limits.frameLimit = UINT32_MAX;
+    if (Options.frameLimit) limits.frameLimit = *Options.frameLimit;
+    run_ = std::make_unique<CaptureRun>(library_, DeviceIndex, CaptureFileName, port_, limits);
+    if (Options.stream && !CaptureFileName.empty()) {
+        run_->StreamToFile(static_cast<uint32_t>(std::lround(Options.syncSeconds * 1000.0)));
+    }
     if (!OpenCaptureFile()) {
         EndStart();
         return;
     }
     FirstRateSample = true;
     const CaptureRun::StartResult started = run_->Start(*this);
+    streamed_ = run_->Streaming();
     if (started != CaptureRun::StartResult::Started) {
         LogStatus(StartFailureText(started) + " The run is not started.");
         EndStart();
@@ -328,8 +372,11 @@ void TMainForm::StopRun() {
     controls_.StopButton.SetEnabled(false);
     controls_.DTCTime.Stop();
     LogStatus("Stopped DTC poll...");
+    // Whatever else stops a run names itself first; otherwise the user pressed Stop.
+    NoteStopReason(StopReason::ClosedByUser);
     run_->Stop(*this);
     NoteSaveOutcome();
+    DescribeRun();
     threadsLeftRunning_ = threadsLeftRunning_ || run_->Stranded();
     run_.reset();
     EnableRunControls(true);
@@ -414,8 +461,14 @@ std::string TMainForm::WorkerName(Worker worker) {
 
 void TMainForm::NoteSaveOutcome() {
     const TReadThread::SaveResult result = run_->SaveResult();
+    // A run stopped because its disk fell behind lost what the board went on sending.
+    const bool cutShort = stopReason_ == StopReason::DiskTooSlow;
     if (result == TReadThread::SaveResult::Saved) {
-        lastOutcome_ = framesLost_ == 0 ? RunOutcome::Saved : RunOutcome::SavedWithLosses;
+        lastOutcome_ = framesLost_ == 0 && !cutShort ? RunOutcome::Saved : RunOutcome::SavedWithLosses;
+        return;
+    }
+    if (StreamedFileKept(result)) {
+        lastOutcome_ = RunOutcome::SavedWithLosses;
         return;
     }
     lastOutcome_ = RunOutcome::NotSaved;
@@ -429,6 +482,54 @@ void TMainForm::NoteSaveOutcome() {
         // A failed create or write has said so already, with the reason.
         LogStatus(Substitute("The capture file %1 was not saved.", {CaptureFileText()}));
     }
+}
+
+bool TMainForm::StreamedFileKept(TReadThread::SaveResult result) const {
+    // A write that failed while streaming leaves the file with the whole frames written
+    // before it: a capture cut short, not a lost one.
+    return streamed_ && result == TReadThread::SaveResult::Failed && streamWriteFailed_;
+}
+
+void TMainForm::NoteStopReason(StopReason reason) {
+    if (stopReason_ == StopReason::Unknown) stopReason_ = reason;
+}
+
+void TMainForm::DescribeRun() {
+    lastSidecar_.clear();
+    RunRecord record = run_->Record();
+    record.digirecVersion = DIGIREC_VERSION;
+    const size_t slash = CaptureFileName.find_last_of("/\\");
+    record.captureFile =
+        slash == std::string::npos ? CaptureFileName : CaptureFileName.substr(slash + 1);
+    record.stopReason = stopReason_;
+    record.simulated = Options.simulated;
+    record.deviceLibrary = Options.deviceLibrary;
+    record.simulationSettings = Options.simulationSettings;
+    lastRecord_ = record;
+    if (CaptureFileName.empty()) return;
+    const TReadThread::SaveResult result = run_->SaveResult();
+    const bool saved = result == TReadThread::SaveResult::Saved || StreamedFileKept(result);
+    // An earlier capture's sidecar does not describe the file once this run has rewritten it.
+    if (!(saved && Options.sidecar) && (saved || fileRewritten_)) {
+        (void)platform::AtomicFile::Remove(Sidecar::PathFor(CaptureFileName));
+    }
+    if (saved && Options.sidecar) WriteSidecar(record);
+}
+
+void TMainForm::WriteSidecar(const RunRecord& record) {
+    const std::string path = Sidecar::PathFor(CaptureFileName);
+    const std::string problem = Sidecar::Write(path, record);
+    if (problem.empty()) {
+        lastSidecar_ = path;
+        return;
+    }
+    const std::string text =
+        Substitute("Cannot write the sidecar \"%1\": %2. The capture file is complete without it.",
+                   {path, problem});
+    LogStatus(text);
+    std::fprintf(stderr, "digirec: %s\n", text.c_str());
+    // Better none than one that describes an earlier capture.
+    (void)platform::AtomicFile::Remove(path);
 }
 
 void TMainForm::AbandonRun() {

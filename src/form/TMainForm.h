@@ -3,13 +3,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "capture/CaptureRun.h"
 #include "capture/RunLimits.h"
 #include "capture/RunObserver.h"
 #include "form/FormControls.h"
+#include "form/RunOptions.h"
 #include "platform/MessagePort.h"
+#include "record/RunRecord.h"
+#include "record/StopReason.h"
 
 class DeviceLibrary;
 
@@ -62,6 +66,8 @@ public:
     void SaveFailedMessage(uint32_t stage, uint32_t systemError);
     //! No frame could be read for silentMs: the acquisition thread has stopped.
     void BoardSilentMessage(uint32_t silentMs, uint32_t lastError);
+    //! Streaming: frames wait to be written faster than the disk takes them.
+    void DiskTooSlowMessage(uint32_t framesWaiting);
 
     //! Runs a handler as a face calls it: what escapes it is shown in an error box, and the
     //! event loop goes on. True when the handler ran to its end.
@@ -92,6 +98,16 @@ public:
 
     //! The waits of the start and stop sequences and the frame limit; tests shorten them.
     RunLimits Limits;
+    //! How runs are made and described (the sidecar, the device library's description).
+    RunOptions Options;
+
+    //! Why the run in progress stops, when something other than the Stop button stops it (a
+    //! termination request without a window); the first reason given holds.
+    void NoteStopReason(StopReason reason);
+    //! The record of the last run that got as far as its stop; none before that.
+    const std::optional<RunRecord>& LastRunRecord() const { return lastRecord_; }
+    //! The last run's sidecar, when one was written for it; empty otherwise.
+    const std::string& LastSidecar() const { return lastSidecar_; }
     //! Whether a run may start although its capture file cannot be opened (it then runs
     //! unsaved, as without a path). A run without a window refuses instead: nobody would see
     //! the capture go to waste.
@@ -119,6 +135,12 @@ private:
     //! Runs the stop sequence of the run in progress.
     void StopRun();
     void NoteSaveOutcome();
+    //! True when a streamed run's write failed and its file keeps the frames written before.
+    bool StreamedFileKept(TReadThread::SaveResult result) const;
+    //! The run's record, and its sidecar beside the capture file once that is complete.
+    void DescribeRun();
+    //! Writes the sidecar for record; a failure is logged and said on standard error.
+    void WriteSidecar(const RunRecord& record);
     static std::string WorkerName(Worker worker);
 
     // What the run tells the form while it starts and stops.
@@ -146,6 +168,12 @@ private:
     bool saveFailureLogged_ = false;  //!< The run's save failure has its own log line already
     uint32_t framesLost_ = 0;         //!< Frames of this run that failed before its stop began
     uint32_t attemptsAtStop_ = UINT32_MAX;  //!< Frames attempted when the stop began
+    StopReason stopReason_ = StopReason::Unknown;
+    bool fileRewritten_ = false;  //!< The save emptied the capture file (it failed later on)
+    bool streamed_ = false;       //!< The run writes its frames as they arrive
+    bool streamWriteFailed_ = false;  //!< A streamed write failed: the file ends on a whole frame
+    std::optional<RunRecord> lastRecord_;
+    std::string lastSidecar_;
     bool threadsLeftRunning_ = false;
     std::shared_ptr<platform::MessagePort> port_;
 };

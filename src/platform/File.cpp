@@ -53,15 +53,21 @@ uint32_t File::Open(const std::string& path) {
 
 bool File::IsOpen() const { return handle_ != nullptr; }
 
-uint32_t File::Truncate() {
+uint32_t File::Truncate(uint64_t length) {
     if (handle_ == nullptr) return ERROR_INVALID_HANDLE;
     LARGE_INTEGER start{};
+    start.QuadPart = static_cast<LONGLONG>(length);
     if (!::SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN)) return ::GetLastError();
     // Only a file on a disk has a length to cut; a device such as NUL is written as it is.
     if (::GetFileType(handle_) == FILE_TYPE_DISK && !::SetEndOfFile(handle_)) {
         return ::GetLastError();
     }
     return 0;
+}
+
+uint32_t File::Sync() {
+    if (handle_ == nullptr) return ERROR_INVALID_HANDLE;
+    return ::FlushFileBuffers(handle_) ? 0 : ::GetLastError();
 }
 
 uint32_t File::Write(std::span<const Piece> pieces) {
@@ -141,14 +147,24 @@ uint32_t File::Open(const std::string& path) {
 
 bool File::IsOpen() const { return fd_ >= 0; }
 
-uint32_t File::Truncate() {
+uint32_t File::Truncate(uint64_t length) {
     if (fd_ < 0) return EBADF;
     struct stat info {};
+    const auto at = static_cast<off_t>(length);
     // Only a regular file has a length to cut; a device such as /dev/null is written as it is.
-    if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd_, 0) != 0) {
+    if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd_, at) != 0) {
         return static_cast<uint32_t>(errno);
     }
-    if (::lseek(fd_, 0, SEEK_SET) < 0 && errno != ESPIPE) return static_cast<uint32_t>(errno);
+    if (::lseek(fd_, at, SEEK_SET) < 0 && errno != ESPIPE) return static_cast<uint32_t>(errno);
+    return 0;
+}
+
+uint32_t File::Sync() {
+    if (fd_ < 0) return EBADF;
+    // A device such as /dev/null has nothing to make durable.
+    if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+        return static_cast<uint32_t>(errno);
+    }
     return 0;
 }
 

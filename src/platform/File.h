@@ -44,9 +44,11 @@ public:
     //! Whether the open made the file: it did not exist before.
     bool Created() const { return created_; }
 
-    //! Empties the file and moves writing to its start. A device (/dev/null, NUL) has no length
-    //! to cut and is only rewound where it can be.
-    uint32_t Truncate();
+    //! Cuts the file to length bytes (empties it by default) and moves writing to its end. A
+    //! device (/dev/null, NUL) has no length to cut and is only rewound where it can be.
+    uint32_t Truncate(uint64_t length = 0);
+    //! Makes what was written so far durable: on the disk, not only in the system's cache.
+    uint32_t Sync();
     //! Writes all the pieces, in order, with as few system calls as it can; a short write is
     //! continued, and a write that makes no progress fails (with the system's "disk full" code
     //! when the system gave no reason).

@@ -6,7 +6,8 @@
 #include "qt/QtMessageBoxes.h"
 
 FaceOutcome RunQtFace(DeviceLibrary& library, const std::string& deviceError,
-                      const std::string& captureFile, char* programName) {
+                      const std::string& captureFile, const RunOptions& options,
+                      char* programName) {
     // The command line is ours alone; Qt takes its own settings from the environment
     // (QT_QPA_PLATFORM, DISPLAY), so a capture path can never be mistaken for a Qt option.
     int qtArgc = 1;
@@ -15,6 +16,7 @@ FaceOutcome RunQtFace(DeviceLibrary& library, const std::string& deviceError,
     Application application(qtArgc, qtArgv, boxes);
     MainWindow window(library, captureFile, boxes);
     TMainForm& form = window.Form();
+    form.Options = options;
     if (!deviceError.empty()) form.LogStatus(deviceError);
     form.Guarded([&] { form.FormCreate(); });
     window.show();

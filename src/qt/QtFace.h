@@ -3,6 +3,7 @@
 #include <string>
 
 #include "form/FaceOutcome.h"
+#include "form/RunOptions.h"
 
 class DeviceLibrary;
 
@@ -10,4 +11,5 @@ class DeviceLibrary;
 //! until the window is closed. deviceError: why the requested device library could not be
 //! used (empty when it could), for the log.
 FaceOutcome RunQtFace(DeviceLibrary& library, const std::string& deviceError,
-                      const std::string& captureFile, char* programName);
+                      const std::string& captureFile, const RunOptions& options,
+                      char* programName);

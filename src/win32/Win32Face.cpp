@@ -5,10 +5,11 @@
 #include "win32/Win32MessageBoxes.h"
 
 FaceOutcome RunWin32Face(DeviceLibrary& library, const std::string& deviceError,
-                         const std::string& captureFile) {
+                         const std::string& captureFile, const RunOptions& options) {
     Win32MessageBoxes boxes;
     Win32MainWindow window(library, captureFile, boxes);
     TMainForm& form = window.Form();
+    form.Options = options;
     if (!deviceError.empty()) form.LogStatus(deviceError);
     // Before the window first shows, as the form asks: the user sees the run already going.
     form.Guarded([&] { form.FormCreate(); });

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "form/FaceOutcome.h"
+#include "form/RunOptions.h"
 
 class DeviceLibrary;
 
@@ -10,4 +11,4 @@ class DeviceLibrary;
 //! loop until the window is closed. deviceError: why the requested device library could not
 //! be used (empty when it could), for the log.
 FaceOutcome RunWin32Face(DeviceLibrary& library, const std::string& deviceError,
-                         const std::string& captureFile);
+                         const std::string& captureFile, const RunOptions& options);

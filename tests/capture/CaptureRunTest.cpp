@@ -16,6 +16,7 @@
 #include "capture/Messages.h"
 #include "device/SimulatedBoard.h"
 #include "device/SimulatedBoardSettings.h"
+#include "record/Xxh3Checksum.h"
 #include "support/Pipeline.h"
 #include "support/ScriptedDevice.h"
 #include "support/RecordingObserver.h"
@@ -73,6 +74,49 @@ TEST_F(CaptureRunTest, TenThousandFramesReachTheFileWithoutALostOrRepeatedSample
     EXPECT_TRUE(board.OutputBit8());
     EXPECT_EQ(run.LiveBuffers(), 0u);
     EXPECT_FALSE(run.Stranded());
+}
+
+TEST(CaptureRunRecord, SaysWhereEachFailedAndShortFrameLeftItsGapAndWhatTheFileHolds) {
+    constexpr uint32_t kFrames = 200;
+    SimulatedBoard board{SimulatedBoardSettings::Parse("unpaced,end=never,fail-every=5,short-every=7")};
+    RecordingTarget window;
+    RecordingObserver observer;
+    const std::string path = TempPath("record.bin");
+    CaptureRun run(board, 0, path, window.port, Limits(kFrames));
+    ASSERT_EQ(run.Start(observer), CaptureRun::StartResult::Started);
+    ASSERT_TRUE(window.WaitFor(UM_FRAMELIMIT, 1));
+    for (int i = 0; i < 60'000 && run.FramesCollected() < window.Of(UM_FRAMEDONE).size(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    run.Stop(observer);
+    ASSERT_EQ(run.SaveResult(), TReadThread::SaveResult::Saved);
+
+    const RunRecord r = run.Record();
+    const std::vector<uint16_t> samples = ReadSamples(path);
+    EXPECT_EQ(r.framesFailed, kFrames / 5);
+    EXPECT_EQ(r.failedFrames.size(), r.framesFailed);
+    EXPECT_EQ(r.framesRead + r.framesFailed, kFrames);
+    EXPECT_EQ(r.framesWritten, r.framesRead);
+    EXPECT_GT(r.framesShort, 0u);
+    EXPECT_EQ(r.bytesInFile, samples.size() * 2);
+    EXPECT_EQ(r.samplesInFile, samples.size());
+    // Every break of the counter in the file lies where the record puts a gap.
+    std::vector<uint64_t> gaps;
+    for (const FrameNote& note : r.failedFrames) gaps.push_back(note.atSample);
+    for (const FrameNote& note : r.shortFrames) gaps.push_back(note.atSample + note.samples);
+    for (size_t k = 1; k < samples.size(); ++k) {
+        if (samples[k] != static_cast<uint16_t>(samples[k - 1] + 1)) {
+            EXPECT_NE(std::find(gaps.begin(), gaps.end(), k), gaps.end()) << "a break at " << k;
+        }
+    }
+    EXPECT_EQ(r.failedFrames.front().frame, 4u);  // every fifth read, counted from 1
+    Xxh3Checksum checksum;
+    checksum.Update(samples.data(), samples.size() * 2);
+    EXPECT_EQ(r.checksum, checksum.Hex());
+    EXPECT_EQ(r.checksumAlgorithm, "XXH3-64");
+    EXPECT_EQ(r.sampleClockHz, 8e6);
+    EXPECT_EQ(r.boardName, "Simulated DIO board");
+    EXPECT_GT(r.durationSeconds, 0.0);
 }
 
 TEST_F(CaptureRunTest, AnAbandonedRunWritesNothingAndReleasesEveryBuffer) {

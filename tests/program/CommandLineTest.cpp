@@ -23,6 +23,20 @@ CommandLine With(CommandLine line, void (*change)(CommandLine&)) {
     change(line);
     return line;
 }
+CommandLine Verify(std::string file, bool counter = false) {
+    CommandLine line;
+    line.command = CommandLine::Command::Verify;
+    line.verify.captureFile = std::move(file);
+    line.verify.counter = counter;
+    return line;
+}
+CommandLine Export(std::string file, void (*change)(ExportOptions&)) {
+    CommandLine line;
+    line.command = CommandLine::Command::Export;
+    line.exportOptions.captureFile = std::move(file);
+    change(line.exportOptions);
+    return line;
+}
 
 const ParseCase kParseCases[] = {
     {"Nothing", {}, {}},
@@ -45,12 +59,73 @@ const ParseCase kParseCases[] = {
     {"PathWithBlanks", {"my capture.bin"}, Capture("my capture.bin")},
     {"LaterValueWins", {"--simulate", "a", "--simulate", "b", "c.bin"},
      With(Capture("c.bin"), [](CommandLine& l) { l.simulate = "b"; })},
+    {"ValueLooksLikeAnOption", {"--simulate", "--bogus", "c.bin"},
+     With(Capture("c.bin"), [](CommandLine& l) { l.simulate = "--bogus"; })},
+    {"DashNumberAfterDoubleDash", {"--", "-5"}, Capture("-5")},
+    {"HelpKeepsWhatStoodBefore", {"--headless", "--help", "--device-library="},
+     With({}, [](CommandLine& l) { l.headless = l.help = true; })},
+    {"NoSidecar", {"--no-sidecar", "c.bin"},
+     With(Capture("c.bin"), [](CommandLine& l) { l.noSidecar = true; })},
+    {"StreamWithSync", {"c.bin", "--stream", "--sync", "2.5"},
+     With(Capture("c.bin"), [](CommandLine& l) { l.stream = true; l.syncSeconds = 2.5; })},
+    {"SyncWithEqualsBeforeStream", {"--sync=1e-3", "--stream", "c.bin"},
+     With(Capture("c.bin"), [](CommandLine& l) { l.stream = true; l.syncSeconds = 0.001; })},
+    {"FrameLimitSmallest", {"--frame-limit", "1", "c.bin"},
+     With(Capture("c.bin"), [](CommandLine& l) { l.frameLimit = 1; })},
+    {"FrameLimitLargest", {"c.bin", "--frame-limit=4294967295"},
+     With(Capture("c.bin"), [](CommandLine& l) { l.frameLimit = 4294967295u; })},
+    // Only the first argument chooses a command.
+    {"FileNamedVerifyAfterDoubleDash", {"--", "verify"}, Capture("verify")},
+    {"FileNamedVerifyAfterAnOption", {"--headless", "verify"},
+     With(Capture("verify"), [](CommandLine& l) { l.headless = true; })},
+    {"Verify", {"verify", "cap.bin"}, Verify("cap.bin")},
+    {"VerifyCounterAfterThePath", {"verify", "cap.bin", "--counter"}, Verify("cap.bin", true)},
+    {"VerifyFileNamedExport", {"verify", "export"}, Verify("export")},
+    {"VerifyPathStartingWithDash", {"verify", "--counter", "--", "-c.bin"},
+     Verify("-c.bin", true)},
+    {"VerifyHelpNeedsNoFile", {"verify", "--help"},
+     With(Verify(""), [](CommandLine& l) { l.help = true; })},
+    {"ExportVcd", {"export", "cap.bin", "--vcd", "out.vcd"},
+     Export("cap.bin", [](ExportOptions& e) { e.vcdFile = "out.vcd"; })},
+    {"ExportEverything",
+     {"export", "--sr=out.sr", "--vcd", "out.vcd", "--bus", "--start", "0", "--count", "1",
+      "--channels", "0,3,8-15", "--samplerate", "1e6", "cap.bin"},
+     Export("cap.bin",
+            [](ExportOptions& e) {
+                e.srFile = "out.sr";
+                e.vcdFile = "out.vcd";
+                e.bus = true;
+                e.start = 0;
+                e.count = 1;
+                e.channels = "0,3,8-15";
+                e.sampleRateHz = 1e6;
+            })},
+    {"ExportLargestStart", {"export", "cap.bin", "--sr", "o.sr", "--start=18446744073709551615"},
+     Export("cap.bin",
+            [](ExportOptions& e) {
+                e.srFile = "o.sr";
+                e.start = 18446744073709551615u;
+            })},
+    {"ExportHelpNeedsNothingElse", {"export", "--help"},
+     With(Export("", [](ExportOptions&) {}), [](CommandLine& l) { l.help = true; })},
 };
 
+bool operator==(const VerifyOptions& a, const VerifyOptions& b) {
+    return a.captureFile == b.captureFile && a.counter == b.counter;
+}
+
+bool operator==(const ExportOptions& a, const ExportOptions& b) {
+    return a.captureFile == b.captureFile && a.vcdFile == b.vcdFile && a.srFile == b.srFile &&
+           a.bus == b.bus && a.start == b.start && a.count == b.count &&
+           a.channels == b.channels && a.sampleRateHz == b.sampleRateHz;
+}
+
 bool operator==(const CommandLine& a, const CommandLine& b) {
-    return a.captureFile == b.captureFile && a.deviceLibrary == b.deviceLibrary &&
-           a.simulate == b.simulate && a.headless == b.headless && a.help == b.help &&
-           a.version == b.version;
+    return a.command == b.command && a.captureFile == b.captureFile &&
+           a.deviceLibrary == b.deviceLibrary && a.simulate == b.simulate &&
+           a.headless == b.headless && a.noSidecar == b.noSidecar && a.stream == b.stream &&
+           a.syncSeconds == b.syncSeconds && a.frameLimit == b.frameLimit && a.help == b.help &&
+           a.version == b.version && a.verify == b.verify && a.exportOptions == b.exportOptions;
 }
 
 class ParseTest : public ::testing::TestWithParam<ParseCase> {};
@@ -82,6 +157,49 @@ const ErrorCase kErrorCases[] = {
     {"ValueForHelp", {"--help=all"}, "--help takes no value"},
     {"SimulationWithVendorLibrary", {"--simulate", "a", "--device-library", "v.so"},
      "--simulate"},
+    {"UnknownOptionWithValue", {"--bogus=1", "cap.bin"}, "unknown option: --bogus"},
+    {"DashNumber", {"-5"}, "unknown option: -5"},
+    {"TripleDash", {"---x"}, "unknown option: ---x"},
+    {"EmptyValueAsNextArgument", {"--simulate", "", "cap.bin"}, "--simulate needs a value"},
+    {"TrueForAFlag", {"--headless=true", "cap.bin"}, "--headless takes no value"},
+    {"ValueForANewFlag", {"--stream=1", "cap.bin"}, "--stream takes no value"},
+    {"SecondFileBeforeHelp", {"a", "b", "--help"}, "unexpected argument: b"},
+    {"BadValueBeforeHelp", {"--frame-limit", "0", "--help"}, "--frame-limit"},
+    {"CommandOptionWhenRecording", {"--counter", "cap.bin"}, "unknown option: --counter"},
+    {"SyncWithoutStream", {"--sync", "1", "cap.bin"}, "--sync applies to --stream only"},
+    {"SyncZero", {"--stream", "--sync", "0", "c"},
+     "option --sync needs a number of seconds above 0, not \"0\""},
+    {"SyncNegative", {"--stream", "--sync", "-1", "c"}, "--sync needs a number of seconds"},
+    {"SyncInfinite", {"--stream", "--sync=inf", "c"}, "--sync needs a number of seconds"},
+    {"SyncMissing", {"c", "--stream", "--sync"}, "option --sync needs a value"},
+    {"FrameLimitZero", {"--frame-limit", "0", "c"},
+     "option --frame-limit needs a whole number of at least 1, not \"0\""},
+    {"FrameLimitNegative", {"--frame-limit=-1", "c"}, "--frame-limit needs a whole number"},
+    {"FrameLimitTrailingText", {"--frame-limit", "12k", "c"}, "not \"12k\""},
+    {"FrameLimitTooLarge", {"--frame-limit", "4294967296", "c"},
+     "option --frame-limit: 4294967296 is too large (at most 4294967295)"},
+    {"VerifyWithoutFile", {"verify"}, "verify needs a CAPTURE_FILE"},
+    {"VerifyTwoFiles", {"verify", "a", "b"}, "unexpected argument: b"},
+    {"VerifyRecordingOption", {"verify", "--headless", "a"}, "unknown option: --headless"},
+    {"VerifyCounterWithValue", {"verify", "--counter=yes", "a"}, "--counter takes no value"},
+    {"ExportWithoutFormat", {"export", "cap.bin", "--bus"},
+     "export needs --vcd OUT.vcd or --sr OUT.sr"},
+    {"ExportWithoutFile", {"export", "--vcd", "o.vcd"}, "export needs a CAPTURE_FILE"},
+    {"ExportVcdMissing", {"export", "cap.bin", "--vcd"}, "option --vcd needs a value"},
+    {"ExportSrEmpty", {"export", "--sr=", "cap.bin"}, "option --sr needs a value"},
+    {"ExportChannelsEmpty", {"export", "c", "--vcd", "o", "--channels="},
+     "--channels needs a value"},
+    {"ExportNegativeStart", {"export", "c", "--vcd", "o", "--start", "-1"},
+     "option --start needs a whole number of at least 0, not \"-1\""},
+    {"ExportStartTooLarge", {"export", "c", "--vcd", "o", "--start", "18446744073709551616"},
+     "--start: 18446744073709551616 is too large"},
+    {"ExportCountZero", {"export", "c", "--vcd", "o", "--count=0"},
+     "option --count needs a whole number of at least 1"},
+    {"ExportSampleRateZero", {"export", "c", "--vcd", "o", "--samplerate", "0"},
+     "option --samplerate needs a rate in Hz above 0, not \"0\""},
+    {"ExportSampleRateText", {"export", "c", "--vcd", "o", "--samplerate", "fast"},
+     "--samplerate needs a rate in Hz"},
+    {"ExportVersion", {"export", "--version"}, "unknown option: --version"},
 };
 
 class ParseErrorTest : public ::testing::TestWithParam<ErrorCase> {};
@@ -103,10 +221,45 @@ TEST(CommandLineHelp, ListsEveryOptionAndTheSimulationSettings) {
     const std::string help = HelpText("SIMULATION KEYS");
     EXPECT_EQ(help.rfind(UsageText(), 0), 0u);
     for (const char* option :
-         {"--device-library PATH", "--simulate SETTINGS", "--headless", "--help", "--version",
-          "SIMULATION KEYS\n"}) {
+         {"--device-library PATH", "--simulate SETTINGS", "--headless", "--no-sidecar",
+          "--stream", "--sync SECONDS", "--frame-limit N", "--help", "--version", "verify",
+          "export", "SIMULATION KEYS\n"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
+}
+
+TEST(CommandLineHelp, EachCommandHasItsOwnUsageAndHelp) {
+    struct {
+        CommandLine::Command command;
+        std::string help;
+        std::vector<const char*> options;
+    } const commands[] = {
+        {CommandLine::Command::Verify, VerifyHelpText(), {"--counter", "--help"}},
+        {CommandLine::Command::Export,
+         ExportHelpText(),
+         {"--vcd OUT.vcd", "--sr OUT.sr", "--bus", "--start SAMPLE", "--count N",
+          "--channels LIST", "--samplerate HZ", "--help"}},
+    };
+    const std::string mainHelp = HelpText("");
+    for (const auto& c : commands) {
+        const std::string usage = UsageText(c.command);
+        EXPECT_EQ(c.help.rfind(usage, 0), 0u) << usage;
+        EXPECT_NE(usage, UsageText());
+        // The main help's synopses include the command's.
+        EXPECT_NE(mainHelp.find(usage.substr(usage.find("digirec"))), std::string::npos) << usage;
+        for (const char* option : c.options) {
+            EXPECT_NE(c.help.find(option), std::string::npos) << usage << option;
+        }
+    }
+}
+
+TEST(CommandLineUsage, IsThatOfTheCommandTheFirstArgumentChooses) {
+    using Command = CommandLine::Command;
+    EXPECT_EQ(ChosenCommand({}), Command::Record);
+    EXPECT_EQ(ChosenCommand({"verify", "--bogus"}), Command::Verify);
+    EXPECT_EQ(ChosenCommand({"export"}), Command::Export);
+    EXPECT_EQ(ChosenCommand({"--", "export"}), Command::Record);
+    EXPECT_EQ(ChosenCommand({"cap.bin", "verify"}), Command::Record);
 }
 
 }  // namespace

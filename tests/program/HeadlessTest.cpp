@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 
+#include "program/HeadlessRun.h"
 #include "support/RunLog.h"
 #include "capture/FrameBuffer.h"
 #include "support/Pipeline.h"
@@ -31,53 +32,6 @@ QStringList Lines(const std::vector<std::string>& lines) {
 
 const QStringList kStop = Lines(kStopLines);
 
-//! A headless digirec in its own folder, on a machine without a display.
-struct HeadlessRun {
-    QTemporaryDir folder;
-    QString capture = folder.filePath("capture.bin");
-    QProcess process;
-
-    //! On a server: no display, and a window toolkit setting that could not work. A run
-    //! without a window must not care.
-    void Start(const QString& settings, const QString& path, bool headless = true) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove("DISPLAY");
-        environment.remove("WAYLAND_DISPLAY");
-        environment.insert("QT_QPA_PLATFORM", "nonsense");
-        if (!headless) environment.remove("QT_QPA_PLATFORM");
-        process.setProcessEnvironment(environment);
-        QStringList arguments = {"--simulate", settings, path};
-        if (headless) arguments.prepend("--headless");
-        process.start(QStringLiteral(DIGIREC_EXE), arguments);
-        ASSERT_TRUE(process.waitForStarted());
-    }
-    int Finish() {
-        EXPECT_TRUE(process.waitForFinished(120'000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        return process.exitCode();
-    }
-    //! Standard output so far, line by line (reading it consumes it).
-    QStringList out;
-    QStringList ReadOut() {
-        out += QString::fromUtf8(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-        return out;
-    }
-    QString Err() { return QString::fromUtf8(process.readAllStandardError()); }
-    bool WaitForLine(const QString& line) {
-        while (!ReadOut().contains(line)) {
-            if (!process.waitForReadyRead(60'000)) return false;
-        }
-        return true;
-    }
-    //! The frames in the capture file, after checking the counter runs through it unbroken.
-    size_t FramesInFile() {
-        const std::vector<uint16_t> samples = ReadSamples(capture.toStdString());
-        EXPECT_EQ(FirstCounterBreak(samples), samples.size()) << "the counter breaks";
-        EXPECT_EQ(samples.size() % FramePoints, 0u);
-        return samples.size() / FramePoints;
-    }
-};
-
 struct Headless : HeadlessRun, ::testing::Test {};
 
 TEST_F(Headless, RunsUntilTheBoardEndsItsTransmissionAndSavesEverything) {
@@ -93,8 +47,14 @@ TEST_F(Headless, RunsUntilTheBoardEndsItsTransmissionAndSavesEverything) {
     const QString err = Err();
     EXPECT_TRUE(err.contains("Throughput: ")) << err.toStdString();
     EXPECT_TRUE(err.contains(all + "/" + all + "\n")) << err.toStdString();
-    // Nothing but digirec's own report lines: no toolkit is loaded to add its own.
-    const QRegularExpression ours(R"(^(Throughput: [0-9 ]+ T/s|[0-9A-F]+/[0-9A-F]+)$)");
+    // Nothing but digirec's own report lines and its closing summary: no toolkit is loaded to
+    // add its own.
+    EXPECT_TRUE(err.contains(QString("digirec: %1 frames, ").arg(frames))) << err.toStdString();
+    EXPECT_TRUE(err.contains("digirec: no frame lost; stopped: the board signalled the end of the "
+                             "transmission (input bit 0); sidecar " + capture + ".json\n"))
+        << err.toStdString();
+    const QRegularExpression ours(
+        R"(^(Throughput: [0-9 ]+ T/s|[0-9A-F]+/[0-9A-F]+|digirec: [0-9,]+ frames, .*|digirec: no frame lost; .*)$)");
     for (const QString& line : err.split('\n', Qt::SkipEmptyParts)) {
         EXPECT_TRUE(ours.match(line).hasMatch()) << line.toStdString();
     }

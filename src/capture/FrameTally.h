@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "record/FrameNote.h"
+#include "record/RunRecord.h"
+
+//! What became of each frame the acquisition thread attempted, for the run's record: frames
+//! delivered and kept, failed (with where their gap lies in the capture file), short or with an
+//! odd byte count, and read after the collector had stopped collecting.
+//!
+//! Written by the acquisition thread alone and read once it has ended.
+class FrameTally {
+public:
+    //! Notes kept per kind of frame; the counts go on beyond them.
+    static constexpr size_t NotesKept = RunRecord::NotesKept;
+
+    explicit FrameTally(uint32_t framePoints) : framePoints_(framePoints) {}
+
+    //! A read that failed with code; its samples never reach the file.
+    void Failed(uint32_t frame, uint32_t code);
+    //! A frame delivered with samples samples (oddBytes: its byte count was odd).
+    void Delivered(uint32_t frame, uint32_t samples, bool oddBytes);
+    //! The frame just delivered reached the collector, so the file will hold it.
+    void Kept(uint32_t samples) { samplesKept_ += samples; }
+    //! The frame just delivered came after the collector had stopped collecting.
+    void NotKept() { ++notKept_; }
+
+    uint64_t Delivered() const { return delivered_; }
+    uint64_t FailedCount() const { return failed_; }
+    const std::vector<FrameNote>& FailedFrames() const { return failedFrames_; }
+    uint64_t ShortCount() const { return short_; }
+    const std::vector<FrameNote>& ShortFrames() const { return shortFrames_; }
+    uint64_t OddByteCounts() const { return odd_; }
+    uint64_t Overruns() const { return overruns_; }
+    uint64_t NotKeptCount() const { return notKept_; }
+
+private:
+    const uint32_t framePoints_;
+    uint64_t samplesKept_ = 0;  //!< Samples handed to the collector: where the next gap lies
+    uint64_t delivered_ = 0;
+    uint64_t failed_ = 0;
+    uint64_t short_ = 0;
+    uint64_t odd_ = 0;
+    uint64_t overruns_ = 0;
+    uint64_t notKept_ = 0;
+    std::vector<FrameNote> failedFrames_;
+    std::vector<FrameNote> shortFrames_;
+};

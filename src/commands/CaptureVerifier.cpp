@@ -1,0 +1,165 @@
+#include "commands/CaptureVerifier.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "commands/CounterCheck.h"
+#include "platform/ErrorText.h"
+#include "platform/InputFile.h"
+#include "record/GroupedDigits.h"
+#include "record/RunRecord.h"
+#include "record/Sidecar.h"
+#include "record/Xxh3Checksum.h"
+
+namespace {
+
+using Problem = CaptureVerifier::Problem;
+using Verdict = CaptureVerifier::Verdict;
+
+//! Read per call: large enough that the calls cost nothing, small enough to stay in cache.
+constexpr size_t kBlockBytes = size_t{1} << 20;
+
+void Fail(Verdict& verdict, Problem problem, const std::string& line) {
+    verdict.problems.insert(problem);
+    verdict.lines.push_back(line);
+}
+
+//! Where the counter may jump: after each failed frame's gap and after each short frame.
+CounterCheck CounterCheckFor(const RunRecord& r) {
+    std::vector<uint64_t> gaps;
+    for (const FrameNote& note : r.failedFrames) gaps.push_back(note.atSample);
+    for (const FrameNote& note : r.shortFrames) gaps.push_back(note.atSample + note.samples);
+    // Past the last gap listed, more gaps may lie that the sidecar could not list.
+    uint64_t uncheckedFrom = UINT64_MAX;
+    const auto lastListed = [](const std::vector<FrameNote>& notes) {
+        return notes.empty() ? uint64_t{0} : notes.back().atSample;
+    };
+    if (r.framesFailed > r.failedFrames.size()) uncheckedFrom = lastListed(r.failedFrames) + 1;
+    if (r.framesShort > r.shortFrames.size()) {
+        uncheckedFrom = std::min(uncheckedFrom, lastListed(r.shortFrames) + 1);
+    }
+    return CounterCheck(std::move(gaps), uncheckedFrom);
+}
+
+//! Reads the first bytes bytes of file into checksum (and counter, when given). Returns 0 or the
+//! system's error code.
+uint32_t ReadThrough(platform::InputFile& file, uint64_t bytes, Xxh3Checksum& checksum,
+                     CounterCheck* counter) {
+    // uint16_t storage so that the counter check reads whole samples at their natural alignment;
+    // one byte left over from a read that ended inside a sample waits at the start.
+    const auto block = std::make_unique<uint16_t[]>(kBlockBytes / 2 + 1);
+    auto* blockBytes = reinterpret_cast<uint8_t*>(block.get());
+    size_t pending = 0;
+    uint64_t left = bytes;
+    while (left > 0) {
+        size_t got = 0;
+        const auto ask = static_cast<size_t>(std::min<uint64_t>(left, kBlockBytes));
+        if (const uint32_t error = file.Read(blockBytes + pending, ask, got)) return error;
+        if (got == 0) break;
+        checksum.Update(blockBytes + pending, got);
+        left -= got;
+        if (counter == nullptr) continue;
+        const size_t have = pending + got;
+        counter->Feed(block.get(), have / 2);
+        pending = have % 2;
+        if (pending != 0) blockBytes[0] = blockBytes[have - 1];
+    }
+    return 0;
+}
+
+void ReportCounter(const CounterCheck& counter, const RunRecord& r, Verdict& verdict) {
+    const uint64_t gaps = r.failedFrames.size() + r.shortFrames.size();
+    if (counter.Breaks() == 0) {
+        std::string line = "the counter runs unbroken";
+        if (gaps > 0) line += " except at the " + GroupedDigits(gaps) + " gaps the sidecar lists";
+        if (r.framesFailed > r.failedFrames.size() || r.framesShort > r.shortFrames.size()) {
+            line += " (after the last gap listed it was not checked: the sidecar lists only "
+                    "the first " + GroupedDigits(RunRecord::NotesKept) + " of each kind)";
+        }
+        verdict.lines.push_back(line);
+        return;
+    }
+    std::string where;
+    for (const uint64_t at : counter.FirstBreaks()) {
+        where += where.empty() ? "" : ", ";
+        where += "sample " + GroupedDigits(at) + " (byte " + GroupedDigits(at * 2) + ")";
+    }
+    std::string line = "the counter breaks " + GroupedDigits(counter.Breaks()) +
+                       (counter.Breaks() == 1 ? " time" : " times") +
+                       " where the sidecar lists no gap: at " + where;
+    if (counter.Breaks() > counter.FirstBreaks().size()) line += ", ...";
+    Fail(verdict, Problem::CounterBroken, line);
+}
+
+void CheckContents(platform::InputFile& file, const RunRecord& r, const VerifyOptions& options,
+                   Verdict& verdict) {
+    const uint64_t size = file.Size();
+    if (size < r.bytesInFile) {
+        Fail(verdict, Problem::Truncated,
+             "the capture file is truncated: it has " + GroupedDigits(size) + " bytes, the sidecar says " +
+                 GroupedDigits(r.bytesInFile));
+        return;
+    }
+    if (size > r.bytesInFile) {
+        Fail(verdict, Problem::Extended,
+             "the capture file is extended: it has " + GroupedDigits(size - r.bytesInFile) +
+                 " bytes more than the " + GroupedDigits(r.bytesInFile) + " the sidecar says");
+    } else {
+        verdict.lines.push_back("the length holds: " + GroupedDigits(size) + " bytes, " +
+                                GroupedDigits(size / 2) + " samples");
+    }
+    Xxh3Checksum checksum;
+    std::unique_ptr<CounterCheck> counter;
+    if (options.counter) counter = std::make_unique<CounterCheck>(CounterCheckFor(r));
+    if (const uint32_t error = ReadThrough(file, r.bytesInFile, checksum, counter.get())) {
+        Fail(verdict, Problem::CaptureUnreadable,
+             "the capture file cannot be read: " + platform::ErrorText(error));
+        return;
+    }
+    const std::string measured = checksum.Hex();
+    const std::string part = size > r.bytesInFile ? "of its first " + GroupedDigits(r.bytesInFile) + " bytes " : "";
+    if (r.checksumAlgorithm != Xxh3Checksum::AlgorithmName) {
+        Fail(verdict, Problem::SidecarUnreadable,
+             "the sidecar's checksum algorithm \"" + r.checksumAlgorithm + "\" is not one this digirec knows");
+    } else if (measured != r.checksum) {
+        Fail(verdict, Problem::Changed,
+             "the capture file has changed: its " + r.checksumAlgorithm + " checksum " + part +
+                 "is " + measured + ", the sidecar says " + r.checksum);
+    } else {
+        verdict.lines.push_back("the " + r.checksumAlgorithm + " checksum " + part + "holds: " + measured);
+    }
+    if (counter) ReportCounter(*counter, r, verdict);
+}
+
+}  // namespace
+
+CaptureVerifier::Verdict CaptureVerifier::Check(const VerifyOptions& options) {
+    Verdict verdict;
+    const Sidecar::ReadResult sidecar = Sidecar::Read(Sidecar::PathFor(options.captureFile));
+    using Status = Sidecar::ReadResult::Status;
+    switch (sidecar.status) {
+        case Status::Read:
+            break;
+        case Status::Missing:
+            Fail(verdict, Problem::SidecarMissing,
+                 sidecar.problem + ": nothing to check the capture file against");
+            return verdict;
+        case Status::LaterVersion:
+            Fail(verdict, Problem::SidecarLaterVersion, sidecar.problem);
+            return verdict;
+        case Status::Unreadable:
+            Fail(verdict, Problem::SidecarUnreadable, sidecar.problem);
+            return verdict;
+    }
+    platform::InputFile file;
+    if (const uint32_t error = file.Open(options.captureFile)) {
+        const bool missing = platform::InputFile::IsNotFound(error);
+        Fail(verdict, missing ? Problem::CaptureMissing : Problem::CaptureUnreadable,
+             missing ? "the capture file is missing"
+                     : "the capture file cannot be opened: " + platform::ErrorText(error));
+        return verdict;
+    }
+    CheckContents(file, sidecar.record, options, verdict);
+    return verdict;
+}

@@ -1,0 +1,37 @@
+#include "export/GapList.h"
+
+#include <algorithm>
+#include <string>
+
+std::vector<SampleGap> GapList::Within(const RunRecord& record, uint64_t first, uint64_t end,
+                                       uint64_t captureSamples) {
+    std::vector<FrameNote> notes = record.failedFrames;
+    std::stable_sort(notes.begin(), notes.end(), [](const FrameNote& a, const FrameNote& b) {
+        return a.atSample < b.atSample;
+    });
+    std::vector<SampleGap> gaps;
+    if (record.samplesPerFrame == 0) return gaps;
+    for (const FrameNote& note : notes) {
+        const uint64_t at = note.atSample;
+        const bool inside = first < at && at < end;
+        const bool atCaptureStart = at == first && first == 0;
+        const bool atCaptureEnd = at == end && end == captureSamples;
+        if (!inside && !atCaptureStart && !atCaptureEnd) continue;
+        if (gaps.empty() || gaps.back().atSample != at - first) gaps.push_back({at - first, 0, {}});
+        gaps.back().samples += record.samplesPerFrame;
+        gaps.back().notes.push_back("frame " + std::to_string(note.frame) + " failed with error #" +
+                                    std::to_string(note.code));
+    }
+    return gaps;
+}
+
+uint64_t GapList::Unplaced(const RunRecord& record, uint64_t end) {
+    if (record.framesFailed <= record.failedFrames.size()) return 0;
+    uint64_t lastPlaced = 0;
+    for (const FrameNote& note : record.failedFrames)
+        lastPlaced = std::max(lastPlaced, note.atSample);
+    // The frames not placed failed after the last one placed: beyond the export's end, they
+    // concern it no more.
+    if (!record.failedFrames.empty() && lastPlaced >= end) return 0;
+    return record.framesFailed - record.failedFrames.size();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "export/SampleGap.h"
+#include "record/RunRecord.h"
+
+//! Where a run's failed frames left time without samples, as an export of samples first to
+//! end - 1 of the capture file sees it. Each failed frame is missing samplesPerFrame samples at
+//! its atSample; frames that failed one after another make one gap.
+//!
+//! A gap between two exported samples belongs to the export. One at either edge of the export
+//! belongs to it only where that edge is the capture's own (the run's first or last frames
+//! failed): exporting part of a capture starts and ends with a sample.
+class GapList {
+public:
+    //! The gaps, positioned by the exported samples before each, ascending.
+    static std::vector<SampleGap> Within(const RunRecord& record, uint64_t first, uint64_t end,
+                                         uint64_t captureSamples);
+    //! Failed frames that the record counts but does not place (it keeps the first NotesKept)
+    //! and that may lie within the export: they come after every frame it places.
+    static uint64_t Unplaced(const RunRecord& record, uint64_t end);
+};

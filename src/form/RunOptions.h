@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+//! How the command line asks runs to be made and described.
+struct RunOptions {
+    //! Write CAPTURE_FILE.json beside each capture saved (off: --no-sidecar).
+    bool sidecar = true;
+    //! Write the frames to the capture file while the run goes on (--stream).
+    bool stream = false;
+    //! Streaming: make the file durable this often; 0: leave it to the system.
+    double syncSeconds = 0.0;
+    //! Frames attempted before a run stops by itself. When not given: the built-in limit for a
+    //! run held in memory, none for a streamed run.
+    std::optional<uint32_t> frameLimit;
+
+    // The device library, as the sidecar names it.
+    bool simulated = true;           //!< The simulated board rather than a vendor library
+    std::string deviceLibrary;       //!< The vendor library's path, as given
+    std::string simulationSettings;  //!< The simulated board's settings, as given
+};

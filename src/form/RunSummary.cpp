@@ -1,0 +1,46 @@
+#include "form/RunSummary.h"
+
+#include <cstdio>
+
+#include "record/GroupedDigits.h"
+
+namespace {
+
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+std::string Losses(const RunRecord& r) {
+    std::string text;
+    const auto add = [&text](const std::string& part) {
+        text += text.empty() ? part : "; " + part;
+    };
+    if (r.framesFailed > 0) {
+        std::string failed = GroupedDigits(r.framesFailed) + " failed read";
+        if (r.framesFailed != 1) failed += 's';
+        if (r.overruns > 0) failed += " (" + GroupedDigits(r.overruns) + " overruns)";
+        if (!r.failedFrames.empty()) {
+            failed += ", the first frame #" + std::to_string(r.failedFrames.front().frame) +
+                      " with error " + std::to_string(static_cast<int32_t>(r.failedFrames.front().code));
+        }
+        add(failed);
+    }
+    if (r.framesShort > 0) add(GroupedDigits(r.framesShort) + " short");
+    if (r.framesOddByteCount > 0) add(GroupedDigits(r.framesOddByteCount) + " with an odd byte count");
+    return text.empty() ? "no frame lost" : "frames lost: " + text;
+}
+
+}  // namespace
+
+std::vector<std::string> RunSummaryLines(const RunRecord& r, const std::string& captureFile,
+                                         const std::string& sidecar) {
+    std::string written = "digirec: " + GroupedDigits(r.framesWritten) + " frames, " +
+                          GroupedDigits(r.samplesInFile) + " samples in " + captureFile + ", " +
+                          Fixed(r.averageSamplesPerSecond / 1e6, 3) +
+                          " M samples/s on average over " + Fixed(r.durationSeconds, 1) + " s";
+    std::string lost = "digirec: " + Losses(r) + "; stopped: " + StopReasonText(r.stopReason);
+    lost += sidecar.empty() ? "; no sidecar" : "; sidecar " + sidecar;
+    return {written, lost};
+}

@@ -1,0 +1,145 @@
+// digirec verify: a capture checked against its sidecar, each way it can fail to hold told
+// apart from the others.
+
+#include "commands/CaptureVerifier.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "commands/CounterCheck.h"
+#include "record/Sidecar.h"
+#include "record/Xxh3Checksum.h"
+#include "support/Pipeline.h"
+
+namespace {
+
+using Problem = CaptureVerifier::Problem;
+
+//! A capture of the simulated board's counter, 3 frames and a half, with one failed frame
+//! (its 8192 samples missing after the first frame), and its sidecar.
+struct CaptureOnDisk {
+    std::string path = TempPath("cap.bin");
+    std::vector<uint16_t> samples;
+    RunRecord record;
+
+    CaptureOnDisk() {
+        for (uint32_t k = 0; k < 8192 * 4 + 4096; ++k) {
+            if (k < 8192 || k >= 2 * 8192) samples.push_back(static_cast<uint16_t>(k));
+        }
+        record.captureFile = "cap.bin";
+        record.framesFailed = 1;
+        record.failedFrames = {{1, 31, 8192, 0}};
+        record.framesShort = 1;
+        record.shortFrames = {{4, 0, 3 * 8192, 4096}};
+        record.bytesInFile = samples.size() * 2;
+        record.samplesInFile = samples.size();
+        record.checksumAlgorithm = "XXH3-64";
+        Xxh3Checksum checksum;
+        checksum.Update(samples.data(), samples.size() * 2);
+        record.checksum = checksum.Hex();
+        WriteCapture();
+        EXPECT_EQ(Sidecar::Write(Sidecar::PathFor(path), record), "");
+    }
+    void WriteCapture() {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(samples.data()),
+                   static_cast<std::streamsize>(samples.size() * 2));
+    }
+    CaptureVerifier::Verdict Verify(bool counter = true) const {
+        return CaptureVerifier::Check({path, counter});
+    }
+};
+
+std::string Lines(const CaptureVerifier::Verdict& verdict) {
+    std::string text;
+    for (const std::string& line : verdict.lines) text += line + "\n";
+    return text;
+}
+
+TEST(CaptureVerifier, ACleanCaptureHoldsWithItsGapsExplained) {
+    const CaptureOnDisk capture;
+    const CaptureVerifier::Verdict verdict = capture.Verify();
+    EXPECT_TRUE(verdict.Holds()) << Lines(verdict);
+    EXPECT_NE(Lines(verdict).find("except at the 2 gaps the sidecar lists"), std::string::npos)
+        << Lines(verdict);
+}
+
+struct DamageCase {
+    const char* name;
+    std::function<void(CaptureOnDisk&)> damage;
+    std::set<Problem> problems;
+    const char* said;  //!< a part of what the verdict says
+};
+
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
+
+class DamageTest : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(DamageTest, IsFoundAndNamed) {
+    CaptureOnDisk capture;
+    GetParam().damage(capture);
+    const CaptureVerifier::Verdict verdict = capture.Verify();
+    EXPECT_EQ(verdict.problems, GetParam().problems) << Lines(verdict);
+    EXPECT_NE(Lines(verdict).find(GetParam().said), std::string::npos) << Lines(verdict);
+}
+
+void Rewrite(CaptureOnDisk& c, const std::function<void(std::vector<uint16_t>&)>& change) {
+    change(c.samples);
+    c.WriteCapture();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CaptureVerifier, DamageTest,
+    ::testing::Values(
+        DamageCase{"OneChangedByte",
+                   [](CaptureOnDisk& c) { Rewrite(c, [](auto& s) { s[20000] ^= 0x0100; }); },
+                   // The counter sees the changed sample too.
+                   {Problem::Changed, Problem::CounterBroken}, "has changed"},
+        DamageCase{"Truncated", [](CaptureOnDisk& c) { Rewrite(c, [](auto& s) { s.pop_back(); }); },
+                   {Problem::Truncated}, "truncated"},
+        DamageCase{"BytesAppended",
+                   [](CaptureOnDisk& c) { std::ofstream(c.path, std::ios::app) << "x"; },
+                   {Problem::Extended}, "1 bytes more"},
+        DamageCase{"SidecarMissing",
+                   [](CaptureOnDisk& c) { std::filesystem::remove(Sidecar::PathFor(c.path)); },
+                   {Problem::SidecarMissing}, "no sidecar"},
+        DamageCase{"SidecarOfALaterVersion",
+                   [](CaptureOnDisk& c) {
+                       std::ofstream(Sidecar::PathFor(c.path))
+                           << R"({"format": {"name": "digirec capture sidecar", "version": 7}})";
+                   },
+                   {Problem::SidecarLaterVersion}, "format version 7"},
+        DamageCase{"CaptureMissing", [](CaptureOnDisk& c) { std::filesystem::remove(c.path); },
+                   {Problem::CaptureMissing}, "missing"},
+        // Samples swapped keep the length and, here, a checksum made for the swapped file:
+        // only the counter can tell.
+        DamageCase{"AnUnexplainedCounterBreak",
+                   [](CaptureOnDisk& c) {
+                       Rewrite(c, [](auto& s) { std::swap(s[20000], s[20001]); });
+                       Xxh3Checksum checksum;
+                       checksum.Update(c.samples.data(), c.samples.size() * 2);
+                       c.record.checksum = checksum.Hex();
+                       EXPECT_EQ(Sidecar::Write(Sidecar::PathFor(c.path), c.record), "");
+                   },
+                   {Problem::CounterBroken}, "breaks 3 times where the sidecar lists no gap: at sample 20,000"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CounterCheck, ReadsBreaksAcrossBlockEdgesAndLeavesUnlistedStretchesUnchecked) {
+    std::vector<uint16_t> samples(100);
+    for (size_t k = 0; k < samples.size(); ++k) samples[k] = static_cast<uint16_t>(k);
+    samples[50] = 7;  // breaks at 50 (7 after 49) and at 51 (51 after 7)
+    samples[90] = 0;  // beyond what is checked
+    CounterCheck check({51}, 80);
+    // Fed in uneven blocks, so that breaks fall on a block's first sample too.
+    check.Feed(samples.data(), 50);
+    check.Feed(samples.data() + 50, 1);
+    check.Feed(samples.data() + 51, 49);
+    EXPECT_EQ(check.Breaks(), 1u);
+    EXPECT_EQ(check.FirstBreaks(), std::vector<uint64_t>{50});
+    EXPECT_EQ(check.ExpectedBreaks(), 1u);
+}
+
+}  // namespace

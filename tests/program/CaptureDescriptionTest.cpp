@@ -1,0 +1,166 @@
+// What a run says about its capture: the sidecar beside it, written by each face, checked
+// against the file the run left; digirec verify on it; the streaming mode's files alike.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <csignal>
+#include <cstring>
+
+#include <sys/stat.h>
+
+#include "program/HeadlessRun.h"
+#include "capture/TReadThread.h"
+#include "record/Sidecar.h"
+#include "record/Xxh3Checksum.h"
+
+namespace {
+
+//! The whole file's checksum, read back here only to check the one the run took as it wrote.
+std::string ChecksumOf(const std::vector<uint16_t>& samples) {
+    Xxh3Checksum checksum;
+    checksum.Update(samples.data(), samples.size() * 2);
+    return checksum.Hex();
+}
+
+//! digirec verify --counter on path: its exit status, its lines in out.
+int Verify(const QString& path, QString* out = nullptr) {
+    QProcess verify;
+    verify.start(QStringLiteral(DIGIREC_EXE), {"verify", "--counter", path});
+    EXPECT_TRUE(verify.waitForFinished(120'000));
+    if (out != nullptr) *out = QString::fromUtf8(verify.readAllStandardOutput());
+    return verify.exitCode();
+}
+
+struct DescribedRunCase {
+    const char* name;
+    const char* settings;
+    QStringList options;
+    int status;
+    StopReason stopReason;
+    bool framesFail;
+    double clockHz;
+    bool streamed;
+};
+
+void PrintTo(const DescribedRunCase& c, std::ostream* out) { *out << c.name; }
+
+struct DescribedRunTest : HeadlessRun, ::testing::TestWithParam<DescribedRunCase> {};
+
+TEST_P(DescribedRunTest, LeavesASidecarThatTellsTheFileAsItIs) {
+    const DescribedRunCase& c = GetParam();
+    Start(c.settings, capture, true, c.options);
+    EXPECT_EQ(Finish(), c.status) << Err().toStdString();
+    const Sidecar::ReadResult sidecar = Sidecar::Read(capture.toStdString() + ".json");
+    ASSERT_EQ(sidecar.status, Sidecar::ReadResult::Status::Read) << sidecar.problem;
+    const RunRecord& r = sidecar.record;
+    const std::vector<uint16_t> samples = ReadSamples(capture.toStdString());
+
+    EXPECT_EQ(r.captureFile, "capture.bin");
+    EXPECT_EQ(r.bytesInFile, samples.size() * 2);
+    EXPECT_EQ(r.samplesInFile, samples.size());
+    EXPECT_EQ(r.checksum, ChecksumOf(samples));
+    EXPECT_EQ(r.framesWritten * FramePoints, samples.size());
+    EXPECT_EQ(r.stopReason, c.stopReason);
+    EXPECT_EQ(r.framesFailed > 0, c.framesFail);
+    EXPECT_EQ(r.failedFrames.size(), std::min<uint64_t>(r.framesFailed, RunRecord::NotesKept));
+    EXPECT_EQ(r.sampleClockHz, c.clockHz);
+    EXPECT_EQ(r.streamed, c.streamed);
+    EXPECT_TRUE(r.simulated);
+    EXPECT_EQ(r.simulationSettings, c.settings);
+    EXPECT_EQ(r.boardName, "Simulated DIO board");
+    EXPECT_GT(r.durationSeconds, 0.0);
+    QString said;
+    EXPECT_EQ(Verify(capture, &said), 0) << said.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sidecar, DescribedRunTest,
+    ::testing::Values(
+        DescribedRunCase{"Clean", "end=800000,fifo=16000000", {}, 0, StopReason::CompletionBit,
+                         false, 8e6, false},
+        // The failed frames' gaps are listed, so the counter check passes across them.
+        DescribedRunCase{"FailedFrames", "end=800000,fail-every=7,fifo=16000000", {}, 3,
+                         StopReason::CompletionBit, true, 8e6, false},
+        DescribedRunCase{"BoardVanished", "unpaced,end=4000000,vanish-after=50", {}, 3,
+                         StopReason::BoardSilent, true, 8e6, false},
+        DescribedRunCase{"ExternalClock", "external,end=800000,fifo=16000000", {}, 0,
+                         StopReason::CompletionBit, false, 0.0, false},
+        DescribedRunCase{"FrameLimit", "unpaced,end=never", {"--frame-limit", "300"}, 0,
+                         StopReason::FrameLimit, false, 8e6, false},
+        DescribedRunCase{"Streamed", "unpaced,end=40000000,fail-every=100", {"--stream"}, 3,
+                         StopReason::CompletionBit, true, 8e6, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct CaptureDescription : HeadlessRun, ::testing::Test {};
+
+TEST_F(CaptureDescription, NoSidecarAsksForNoneAndTakesAnEarlierCapturesAway) {
+    const QString sidecar = capture + ".json";
+    QFile stale(sidecar);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("{}");
+    stale.close();
+    Start("end=800000,fifo=16000000", capture, true, {"--no-sidecar"});
+    EXPECT_EQ(Finish(), 0);
+    EXPECT_FALSE(QFile::exists(sidecar)) << "a sidecar of an earlier capture would now lie";
+    EXPECT_GT(FramesInFile(), 0u);
+    EXPECT_TRUE(Err().contains("; no sidecar\n"));
+}
+
+TEST_F(CaptureDescription, ASidecarThatCannotBeWrittenIsSaidAndTheRunCountsAsSaved) {
+    // A folder in the sidecar's place: the capture can be written, its sidecar cannot.
+    ASSERT_TRUE(QDir(folder.path()).mkdir("capture.bin.json"));
+    Start("end=800000,fifo=16000000", capture);
+    EXPECT_EQ(Finish(), 0);
+    EXPECT_TRUE(Err().contains("digirec: Cannot write the sidecar \"" + capture + ".json\": "));
+    EXPECT_GT(FramesInFile(), 0u);
+}
+
+TEST_F(CaptureDescription, TheWindowLeavesASidecarToo) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(DIGIREC_EXE), {"--simulate", "end=800000,fifo=16000000", capture});
+    ASSERT_TRUE(process.waitForStarted());
+    const QString sidecar = capture + ".json";
+    for (int i = 0; i < 600 && !QFile::exists(sidecar); ++i) QThread::msleep(100);
+    process.kill();
+    process.waitForFinished();
+    EXPECT_EQ(Verify(capture), 0);
+}
+
+TEST_F(CaptureDescription, AStreamedRunStopsWhenTheDiskCannotKeepUpAndKeepsEveryFrameRead) {
+    // A pipe read more slowly than the board's 16 MB/s stands for a slow disk; once digirec
+    // has said so, it is read at full speed so that the stop can write what it holds.
+    const QString pipe = folder.filePath("slow.pipe");
+    ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    Start("end=never", pipe, true, {"--stream", "--no-sidecar"});
+    QFile reader(pipe);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    const QString said = "The disk cannot keep up with the board";
+    QByteArray received;
+    bool told = false;
+    for (;;) {
+        const QByteArray block = reader.read(told ? 1 << 20 : 1 << 16);
+        if (block.isEmpty()) break;
+        received += block;
+        if (!told) {
+            process.waitForReadyRead(0);
+            told = ReadOut().filter(said).size() == 1;
+            QThread::msleep(10);
+        }
+    }
+    EXPECT_EQ(Finish(), 3);
+    EXPECT_EQ(ReadOut().filter(said).size(), 1);
+    // Every frame held when the disk fell behind reached the file, whole; the board lost
+    // samples to its full FIFO, so the counter breaks somewhere.
+    std::vector<uint16_t> samples(static_cast<size_t>(received.size()) / 2);
+    std::memcpy(samples.data(), received.constData(), samples.size() * 2);
+    EXPECT_EQ(samples.size() % FramePoints, 0u);
+    EXPECT_GE(samples.size(), TReadThread::PendingBound * FramePoints);
+    EXPECT_NE(FirstCounterBreak(samples), samples.size()) << "the board never had to wait";
+}
+
+}  // namespace

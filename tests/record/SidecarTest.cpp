@@ -1,0 +1,137 @@
+// The sidecar: what a capture says about itself, written so that a reader never sees half of
+// it, and read back with a plain word for each way it can be unusable.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "record/Sidecar.h"
+#include "record/Xxh3Checksum.h"
+#include "support/Pipeline.h"
+
+namespace {
+
+RunRecord SampleRecord() {
+    RunRecord r;
+    r.digirecVersion = "1.2.3";
+    r.captureFile = "größe 1.bin";
+    r.sampleClockHz = 8e6;
+    r.boardIndex = 2;
+    r.boardName = "Board A";
+    r.productId = 0x0D10;
+    r.simulated = true;
+    r.simulationSettings = "end=800000,fail-every=7";
+    r.streamed = true;
+    r.startedUtc = "2026-12-16T10:00:00.000Z";
+    r.stoppedUtc = "2026-12-16T10:00:01.500Z";
+    r.durationSeconds = 1.5;
+    r.stopReason = StopReason::BoardSilent;
+    r.framesRead = 10;
+    r.framesWritten = 9;
+    r.framesFailed = 2;
+    r.failedFrames = {{6, 31, 49152, 0}, {13, 1117, 98304, 0}};
+    r.framesShort = 1;
+    r.shortFrames = {{3, 0, 24576, 4096}};
+    r.framesOddByteCount = 1;
+    r.overruns = 1;
+    r.framesNotKept = 1;
+    r.samplesInFile = 69632;
+    r.bytesInFile = 139264;
+    r.averageSamplesPerSecond = 46421.3;
+    r.checksumAlgorithm = "XXH3-64";
+    r.checksum = "0123456789abcdef";
+    return r;
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(Sidecar, ReadsBackEverythingItWrote) {
+    const std::string path = TempPath("cap.bin.json");
+    const RunRecord written = SampleRecord();
+    ASSERT_EQ(Sidecar::Write(path, written), "");
+    const Sidecar::ReadResult read = Sidecar::Read(path);
+    ASSERT_EQ(read.status, Sidecar::ReadResult::Status::Read) << read.problem;
+    const RunRecord& r = read.record;
+    EXPECT_EQ(r.captureFile, written.captureFile);
+    EXPECT_EQ(r.sampleClockHz, 8e6);
+    EXPECT_EQ(r.productId, 0x0D10u);
+    EXPECT_EQ(r.simulationSettings, written.simulationSettings);
+    EXPECT_TRUE(r.streamed);
+    EXPECT_EQ(r.stopReason, StopReason::BoardSilent);
+    ASSERT_EQ(r.failedFrames.size(), 2u);
+    EXPECT_EQ(r.failedFrames[1].code, 1117u);
+    EXPECT_EQ(r.failedFrames[1].atSample, 98304u);
+    ASSERT_EQ(r.shortFrames.size(), 1u);
+    EXPECT_EQ(r.shortFrames[0].samples, 4096u);
+    EXPECT_EQ(r.bytesInFile, written.bytesInFile);
+    EXPECT_EQ(r.checksum, written.checksum);
+    // Nothing is left beside it: the temporary file was renamed into place.
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
+}
+
+TEST(Sidecar, AnExternalClockIsSaidAsSuchNotAsZeroHertz) {
+    RunRecord record = SampleRecord();
+    record.sampleClockHz = 0.0;
+    const std::string json = Sidecar::ToJson(record);
+    EXPECT_NE(json.find("\"source\": \"external\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"hz\": null"), std::string::npos) << json;
+}
+
+struct UnusableCase {
+    const char* name;
+    const char* text;  //!< nullptr: no file at all
+    Sidecar::ReadResult::Status status;
+    const char* said;  //!< a part of the problem's words
+};
+
+void PrintTo(const UnusableCase& c, std::ostream* out) { *out << c.name; }
+
+class UnusableSidecarTest : public ::testing::TestWithParam<UnusableCase> {};
+
+TEST_P(UnusableSidecarTest, IsToldApartAndSaidInWords) {
+    const UnusableCase& c = GetParam();
+    const std::string path = TempPath("cap.bin.json");
+    if (c.text != nullptr) WriteText(path, c.text);
+    const Sidecar::ReadResult read = Sidecar::Read(path);
+    EXPECT_EQ(read.status, c.status);
+    EXPECT_NE(read.problem.find(c.said), std::string::npos) << read.problem;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sidecar, UnusableSidecarTest,
+    ::testing::Values(
+        UnusableCase{"Missing", nullptr, Sidecar::ReadResult::Status::Missing, "no sidecar"},
+        UnusableCase{"NotJson", "{ \"format\": ", Sidecar::ReadResult::Status::Unreadable,
+                     "cannot be read"},
+        UnusableCase{"SomeOtherJson", R"({"format": {"name": "x", "version": 1}})",
+                     Sidecar::ReadResult::Status::Unreadable, "not a digirec sidecar"},
+        UnusableCase{"FieldMissing", R"({"format": {"name": "digirec capture sidecar", "version": 1}})",
+                     Sidecar::ReadResult::Status::Unreadable, "cannot be read"},
+        UnusableCase{"LaterVersion",
+                     R"({"format": {"name": "digirec capture sidecar", "version": 2}})",
+                     Sidecar::ReadResult::Status::LaterVersion, "format version 2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Xxh3Checksum, FedPieceByPieceEqualsTheWholeAtOnce) {
+    std::vector<uint8_t> bytes(300'000);
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(k * 7 + 3);
+    Xxh3Checksum whole;
+    whole.Update(bytes.data(), bytes.size());
+    Xxh3Checksum pieces;
+    for (size_t at = 0; at < bytes.size(); at += 16385) {
+        pieces.Update(bytes.data() + at, std::min<size_t>(16385, bytes.size() - at));
+    }
+    EXPECT_EQ(pieces.Value(), whole.Value());
+    // The published value for no bytes at all, as xxhsum -H3 prints it for an empty file.
+    EXPECT_EQ(Xxh3Checksum().Hex(), "2d06800538d394c2");
+}
+
+}  // namespace
