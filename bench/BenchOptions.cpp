@@ -21,7 +21,7 @@ uint64_t Number(std::string_view option, std::string_view text) {
 std::set<int> Sections(std::string_view text) {
     std::set<int> sections;
     for (char c : text) {
-        if (c >= '1' && c <= '4')
+        if (c >= '1' && c <= '5')
             sections.insert(c - '0');
         else if (c != ',')
             throw std::invalid_argument("bad part list '" + std::string(text) + "'");
@@ -54,6 +54,8 @@ BenchOptions BenchOptions::Parse(int argc, char** argv) {
             options.saveBytes = Number(option, value) << 20;
         else if (option == "--run-samples")
             options.wholeRunSamples = Number(option, value);
+        else if (option == "--stream-samples")
+            options.streamSamples = Number(option, value);
         else if (option == "--work-dir")
             options.workDir = value;
         else if (option == "--digirec")
@@ -67,14 +69,18 @@ BenchOptions BenchOptions::Parse(int argc, char** argv) {
 }
 
 std::string BenchOptions::Usage() {
-    return "usage: digirec_bench [--help] [--runs N] [--sections 1,2,3,4] [--work-dir DIR]\n"
-           "                     [--frames N] [--save-mib N] [--run-samples N] [--digirec PATH]\n"
+    return "usage: digirec_bench [--help] [--runs N] [--sections 1,2,3,4,5] [--work-dir DIR]\n"
+           "                     [--frames N] [--save-mib N] [--run-samples N]\n"
+           "                     [--stream-samples N] [--digirec PATH]\n"
            "  --runs N          repetitions of every measurement (default 5); medians are shown\n"
-           "  --sections LIST   1 pipeline capacity, 2 saving, 3 whole run, 4 paced run\n"
+           "  --sections LIST   1 pipeline capacity, 2 saving, 3 whole run, 4 paced run,\n"
+           "                    5 streaming\n"
            "  --work-dir DIR    where capture files go: the disk measured (default ./bench-work)\n"
            "  --frames N        frames through the pipeline (default 100000)\n"
            "  --save-mib N      size of the saved capture (default 2048)\n"
            "  --run-samples N   end of transmission of the whole run (default 268435456)\n"
+           "  --stream-samples N\n"
+           "                    end of transmission of the streamed run (default 536870912)\n"
            "  --digirec PATH    the program to run (default: the one built with this)\n";
 }
 

@@ -1,7 +1,8 @@
-// digirec_bench: the capture pipeline, the save and whole runs of digirec, each measured beside
-// the bound it is judged against. Every measurement runs in a child process of this program
-// (--child NAME ...), so that each has its own peak memory and leaves nothing behind for the
-// next; this driver only starts them, takes medians and prints the table.
+// digirec_bench: the capture pipeline, the save, and whole runs of digirec (held in memory and
+// streamed), each measured beside the bound it is judged against. Every measurement runs in a
+// child process of this program (--child NAME ...), so that each has its own peak memory and
+// leaves nothing behind for the next; this driver only starts them, takes medians and prints
+// the table.
 
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "PipelineBench.h"
 #include "Report.h"
 #include "SaveBench.h"
+#include "StreamingBench.h"
 #include "WholeRunBench.h"
 
 namespace {
@@ -38,6 +40,8 @@ int RunChild(const std::vector<std::string>& args) {
         return bench::SaveChild(args[1], Count(args[2]), static_cast<int>(Count(args[3])));
     if (name == "raw-write" && args.size() == 3)
         return bench::RawWriteChild(args[1], Count(args[2]));
+    if (name == "piece-write" && args.size() == 3)
+        return bench::PieceWriteChild(args[1], Count(args[2]));
     std::fprintf(stderr, "digirec_bench: unknown child measurement '%s'\n", name.c_str());
     return 2;
 }
@@ -57,6 +61,7 @@ int RunDriver(bench::BenchOptions options) {
     if (options.sections.count(2)) bench::MeasureSave(options, report);
     if (options.sections.count(3)) bench::MeasureWholeRun(options, report);
     if (options.sections.count(4)) bench::MeasurePacedRun(options, report);
+    if (options.sections.count(5)) bench::MeasureStreaming(options, report);
     report.Summary();
     return report.ExitStatus();
 }

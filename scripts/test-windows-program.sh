@@ -35,6 +35,15 @@ if [ -n "$linux" ]; then
     cmp -s "$work/out-unix.txt" "$work/linux.txt" || fail "the log differs from the Linux run's"
 fi
 
+echo "-- the capture's sidecar: digirec.exe verify, and the Linux program's verify, say all holds" >&2
+[ -s "$work/capture.bin.json" ] || fail "no sidecar beside the capture"
+(cd "$work" && wine ./digirec.exe verify --counter capture.bin >verify.txt 2>&1) ||
+    fail "digirec.exe verify: $(cat "$work/verify.txt")"
+if [ -n "$linux" ]; then
+    "$linux" verify --counter "$work/capture.bin" >"$work/verify-linux.txt" 2>&1 ||
+        fail "the Linux verify of the Windows capture: $(cat "$work/verify-linux.txt")"
+fi
+
 echo "-- no VELMOR.dll: a clear word, exit 2, never the simulated board" >&2
 mkdir "$work/alone"
 cp "$build/digirec.exe" "$work/alone/"

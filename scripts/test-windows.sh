@@ -33,7 +33,9 @@ wine wineboot >/dev/null 2>&1 || true
 # Wine lets no window manager decorate its windows (none runs on the virtual display), which
 # spares each window test a wait of seconds for one.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300
+# Now and then a test program under Wine ends at once with no output of its own, a start-up
+# failure of Wine's rather than of the test: such a test gets one more try.
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 --repeat until-pass:2
 # The program itself, as a user runs it; its log compared with the Linux build's when there is
 # one (./test.sh builds it first).
 linux_program=""

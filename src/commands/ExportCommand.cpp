@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -44,18 +45,37 @@ bool SameFile(const std::string& a, const std::string& b) {
     return !error && first == second;
 }
 
+//! The capture's file name, for the comments in the files written: without the characters
+//! that would end a comment early (a line break in the session's metadata, "$end" in a VCD).
 std::string FileName(const std::string& path) {
     const std::u8string name = Utf8File::Path(path).filename().u8string();
-    return {name.begin(), name.end()};
+    std::string text(name.begin(), name.end());
+    for (char& c : text)
+        if (c == '\n' || c == '\r' || c == '$') c = '?';
+    return text;
 }
 
 std::string Samples(uint64_t count) {
     return std::to_string(count) + (count == 1 ? " sample" : " samples");
 }
 
+int Export(const ExportOptions& options);
+
 }  // namespace
 
 int ExportCommand::Run(const ExportOptions& options) {
+    // Whatever the library throws (no memory, a path the system cannot take) ends the export
+    // with a message; the files are written under temporary names, so nothing half done stays.
+    try {
+        return Export(options);
+    } catch (const std::exception& error) {
+        return Failed(std::string("the export stopped: ") + error.what());
+    }
+}
+
+namespace {
+
+int Export(const ExportOptions& options) {
     const std::string& capturePath = options.captureFile;
     if (capturePath.empty()) return Usage("no capture file given");
     if (options.vcdFile.empty() && options.srFile.empty())
@@ -174,3 +194,5 @@ int ExportCommand::Run(const ExportOptions& options) {
     std::fflush(stdout);
     return 0;
 }
+
+}  // namespace

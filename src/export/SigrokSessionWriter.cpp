@@ -42,10 +42,12 @@ std::string SigrokSessionWriter::Metadata(const ExportDescription& d) {
         uint64_t missingBefore = 0;
         for (const SampleGap& gap : d.gaps) {
             const uint64_t start = gap.atSample + missingBefore;
+            // A line per frame: lines may not be longer than 4093 characters.
             text += "# samples " + std::to_string(start) + " to " +
                     std::to_string(start + gap.samples - 1) + ":";
-            for (size_t k = 0; k < gap.notes.size(); ++k)
-                text += (k > 0 ? "; " : " ") + gap.notes[k];
+            if (gap.notes.size() == 1) text += " " + gap.notes[0];
+            for (size_t k = 0; gap.notes.size() > 1 && k < gap.notes.size(); ++k)
+                text += "\n#   " + gap.notes[k];
             text += "\n";
             missingBefore += gap.samples;
         }

@@ -126,10 +126,11 @@ std::string VcdWriter::Header() const {
         uint64_t missingBefore = 0;
         for (const SampleGap& gap : d.gaps) {
             const uint64_t start = gap.atSample + missingBefore;
-            header += "\tTimes " + Count(start) + " to " + Count(start + gap.samples - 1) + ": ";
-            for (size_t k = 0; k < gap.notes.size(); ++k)
-                header += (k > 0 ? "; " : "") + gap.notes[k];
-            header += ".\n";
+            header += "\tTimes " + Count(start) + " to " + Count(start + gap.samples - 1) + ":";
+            if (gap.notes.size() == 1) header += " " + gap.notes[0] + ".";
+            for (size_t k = 0; gap.notes.size() > 1 && k < gap.notes.size(); ++k)
+                header += "\n\t\t" + gap.notes[k] + ".";
+            header += "\n";
             missingBefore += gap.samples;
         }
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FormHarness.h"
+#include "support/Pipeline.h"
 #include "platform/PerformanceCounter.h"
 
 namespace {
@@ -136,6 +137,30 @@ TEST_P(CloseDuringRunTest, AsksWhetherToStopFirst) {
 
 INSTANTIATE_TEST_SUITE_P(MainForm, CloseDuringRunTest, ::testing::ValuesIn(kCloseCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CloseQuery, NoToAStreamedRunKeepsTheFramesWrittenAndLeavesBit8Low) {
+    FormHarness h;
+    h.form.Options.stream = true;
+    h.form.Limits.frameLimit = 100'000;
+    h.form.FormCreate();
+    ASSERT_TRUE(h.form.RunInProgress());
+    const auto written = [&] {
+        std::error_code error;
+        return std::filesystem::file_size(h.captureFile, error) > 0 && !error;
+    };
+    ASSERT_TRUE(h.DispatchUntil(written));
+    h.boxes.answers = {MessageBoxes::No};
+
+    EXPECT_TRUE(h.form.FormCloseQuery());
+    EXPECT_TRUE(h.form.RunAbandoned());
+    // A streamed file exists from the start: the No answer closes it as it stands.
+    const std::vector<uint16_t> samples = ReadSamples(h.captureFile);
+    EXPECT_GT(samples.size(), 0u);
+    EXPECT_EQ(samples.size() % FramePoints, 0u);
+    EXPECT_EQ(FirstCounterBreak(samples), samples.size());
+    EXPECT_FALSE(h.device.outputBit8.load());
+    EXPECT_FALSE(std::filesystem::exists(h.captureFile + ".json"));
+}
 
 TEST(StatusLog, LogStatusSelectsTheNewLineAndAppendStatusDoesNot) {
     FormHarness h;

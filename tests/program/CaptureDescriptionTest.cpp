@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 #include <csignal>
 #include <cstring>
@@ -161,6 +162,36 @@ TEST_F(CaptureDescription, AStreamedRunStopsWhenTheDiskCannotKeepUpAndKeepsEvery
     EXPECT_EQ(samples.size() % FramePoints, 0u);
     EXPECT_GE(samples.size(), TReadThread::PendingBound * FramePoints);
     EXPECT_NE(FirstCounterBreak(samples), samples.size()) << "the board never had to wait";
+}
+
+//! A small file system of its own, for a disk that fills up; unmounted at the end.
+struct SmallDisk {
+    QString path;
+    bool mounted = false;
+    explicit SmallDisk(const QString& at) : path(at) {
+        QDir().mkpath(path);
+        mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=4100k", "tmpfs", path}) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted) QProcess::execute("umount", {path});
+    }
+};
+
+TEST_F(CaptureDescription, AStreamedRunOnAFullDiskStopsWithTheReasonAndEndsOnAWholeFrame) {
+    const SmallDisk disk(folder.filePath("small"));
+    if (!disk.mounted) GTEST_SKIP() << "cannot mount a small tmpfs here (needs root): skipped";
+    const QString path = disk.path + "/capture.bin";
+    Start("unpaced,end=never", path, true, {"--stream"});
+    EXPECT_EQ(Finish(), 3);
+    const QStringList lines = ReadOut();
+    EXPECT_EQ(lines.filter(QRegularExpression("^Writing the capture file .* failed: No space left "
+                                              "on device. It holds the frames written until "
+                                              "then; stopping...$")).size(), 1)
+        << lines.join('\n').toStdString();
+    const std::vector<uint16_t> samples = ReadSamples(path.toStdString());
+    EXPECT_GT(samples.size(), 0u);
+    EXPECT_EQ(samples.size() % FramePoints, 0u) << "the file ends inside a frame";
+    EXPECT_EQ(FirstCounterBreak(samples), samples.size());
 }
 
 }  // namespace

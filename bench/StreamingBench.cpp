@@ -1,0 +1,322 @@
+#include "StreamingBench.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "ChildFigures.h"
+#include "ChildProcess.h"
+#include "CounterPattern.h"
+#include "Measurement.h"
+#include "ScopedPath.h"
+
+namespace bench {
+
+namespace {
+
+constexpr double kRawWriteShareTarget = 0.5;
+constexpr double kPacedCpuTarget = 0.03;
+constexpr double kPeakRssLimit = 64.0 * (1 << 20);
+//! Room left on the work disk beyond the largest file: the disk is shared.
+constexpr uint64_t kSpareBytes = uint64_t{1} << 30;
+//! A run stops at the first completion poll after the end of transmission, with the frames
+//! collected by then; the last few frames before the end may still be in flight.
+constexpr uint64_t kFramesInFlight = 16;
+constexpr uint64_t kFrameSamples = 8192;
+//! The raw writes' piece: 2^19 samples, a whole number of the counter's 65536-sample cycles,
+//! so one buffer holds the bytes of every piece of the file.
+constexpr size_t kRawPiece = size_t{1} << 20;
+
+using Clock = std::chrono::steady_clock;
+
+//! The three sides of the unpaced comparison, in the order of the first repetition; each later
+//! repetition starts one further on, so that no side always comes first or last.
+enum class Side { Streamed, InMemory, RawWrite };
+constexpr Side kSides[] = {Side::Streamed, Side::InMemory, Side::RawWrite};
+
+//! Memory a process gives back is handed on to this virtual machine's host a couple of seconds
+//! later, and taking it again then costs far more than taking it back at once (about 2 ns a
+//! byte). Every side writes a gigabyte of page cache: one that followed the in-memory run,
+//! which leaves a gigabyte freed behind, came out several times faster than one that did not.
+//! So each measurement starts after such a pause, and all meet memory in the same state.
+void LetFreedMemoryGoBackToTheHost() {
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+}
+
+std::string Percent(double fraction) {
+    return FormatRatio(fraction * 100) + " %";
+}
+
+uint64_t FileSize(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+}
+
+uint64_t FreeBytes(const std::string& dir) {
+    struct statvfs info {};
+    if (::statvfs(dir.c_str(), &info) != 0) return 0;
+    return static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+//! Waits until the file system has settled what was removed (freeing, discarding), so that
+//! the next measurement does not pay for the one before.
+void SettleFileSystem(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::syncfs(fd);
+    ::close(fd);
+}
+
+bool WriteAll(int fd, const char* data, size_t bytes) {
+    while (bytes > 0) {
+        const ssize_t written = ::write(fd, data, bytes);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        bytes -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+ChildProcess::Options HeadlessChild(const BenchOptions& options) {
+    ChildProcess::Options childOptions;
+    // A machine with no display at all: nothing may lead the program to one.
+    childOptions.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+    childOptions.scratchDir = options.workDir;
+    return childOptions;
+}
+
+//! One headless run of the program on the simulated board, with its sidecar as a user's run
+//! has it; the capture goes to path, written as it arrives when stream is set.
+ChildOutcome RunDigirec(const BenchOptions& options, bool stream, const std::string& simulate,
+                        const std::string& path) {
+    std::vector<std::string> argv{options.digirec, "--headless"};
+    if (stream) argv.emplace_back("--stream");
+    argv.insert(argv.end(), {"--simulate", simulate, path});
+    return ChildProcess::Run(argv, HeadlessChild(options));
+}
+
+//! Why the program cannot be measured at all; nothing when it can.
+std::optional<std::string> Unavailable(const BenchOptions& options) {
+    struct stat info {};
+    if (options.digirec.empty() || ::stat(options.digirec.c_str(), &info) != 0)
+        return "digirec is not built (DIGIREC_GUI=OFF?)";
+    return std::nullopt;
+}
+
+//! The capture of one run and its sidecar, both removed when the object goes.
+struct CaptureFiles {
+    explicit CaptureFiles(const std::string& path) : capture(path), sidecar(path + ".json") {}
+
+    ScopedPath capture;
+    ScopedPath sidecar;
+};
+
+//! Checks a finished run (untimed): exit status 0, a capture that reaches the end of
+//! transmission at endSamples (give or take the frames in flight), and `digirec verify
+//! --counter` content with the capture and its sidecar. Then removes both and lets the file
+//! system settle. The samples in the capture, or nothing (reported) when a check failed.
+std::optional<uint64_t> CheckAndRemove(const BenchOptions& options, const ChildOutcome& outcome,
+                                       const CaptureFiles& files, uint64_t endSamples,
+                                       Report& report) {
+    struct RemoveOnExit {
+        const BenchOptions& options;
+        const CaptureFiles& files;
+        ~RemoveOnExit() {
+            files.capture.Remove();
+            files.sidecar.Remove();
+            SettleFileSystem(options.workDir);
+        }
+    } removeOnExit{options, files};
+    if (!outcome.Succeeded()) {
+        report.Failed("digirec: " + outcome.Describe());
+        return std::nullopt;
+    }
+    const uint64_t samples = FileSize(files.capture.Path()) / 2;
+    const uint64_t minimumSamples =
+        endSamples - std::min(endSamples, kFramesInFlight * kFrameSamples);
+    if (samples < minimumSamples) {
+        report.Failed("the capture holds " + std::to_string(samples) + " samples, fewer than " +
+                      std::to_string(minimumSamples));
+        return std::nullopt;
+    }
+    const ChildOutcome verify = ChildProcess::Run(
+        {options.digirec, "verify", "--counter", files.capture.Path()}, HeadlessChild(options));
+    if (!verify.Succeeded()) {
+        report.Failed("digirec verify --counter: " + verify.Describe() + "\n" + verify.out);
+        return std::nullopt;
+    }
+    return samples;
+}
+
+struct StreamingFigures {
+    std::vector<double> streamed, inMemory, rawWrite;  //!< Samples per second
+    std::vector<double> streamedRss, inMemoryRss;      //!< Peak resident bytes
+    std::vector<double> pacedLoad, pacedRss;           //!< CPU / wall; peak resident bytes
+};
+
+//! Ratios of two lists, element by element.
+std::vector<double> Ratios(const std::vector<double>& over, const std::vector<double>& under) {
+    std::vector<double> ratios;
+    for (size_t k = 0; k < over.size() && k < under.size(); ++k)
+        ratios.push_back(over[k] / under[k]);
+    return ratios;
+}
+
+std::vector<double> Scaled(const std::vector<double>& values, double factor) {
+    std::vector<double> scaled;
+    for (const double value : values) scaled.push_back(value * factor);
+    return scaled;
+}
+
+//! One side of the unpaced comparison: its rate into figures, its peak memory for the runs.
+//! False when it failed (reported).
+bool MeasureSide(Side side, const BenchOptions& options, uint64_t samples,
+                 StreamingFigures& figures, Report& report) {
+    LetFreedMemoryGoBackToTheHost();
+    const std::string simulate = "unpaced,end=" + std::to_string(samples);
+    if (side == Side::RawWrite) {
+        const ScopedPath file(options.workDir + "/streaming-raw.cap");
+        const Measurement raw =
+            Measurement::Run(options, {"piece-write", file.Path(), std::to_string(samples * 2)});
+        if (!raw.Succeeded()) {
+            report.Failed("raw writes: " + raw.outcome.Describe());
+            return false;
+        }
+        figures.rawWrite.push_back(static_cast<double>(samples) / raw.Figure("seconds"));
+        return true;
+    }
+    const bool stream = side == Side::Streamed;
+    const CaptureFiles files(options.workDir + (stream ? "/streamed.cap" : "/in-memory.cap"));
+    const ChildOutcome outcome = RunDigirec(options, stream, simulate, files.capture.Path());
+    const auto captured = CheckAndRemove(options, outcome, files, samples, report);
+    if (!captured) return false;
+    const double rate = static_cast<double>(*captured) / outcome.wallSeconds;
+    const auto rss = static_cast<double>(outcome.peakRssBytes);
+    (stream ? figures.streamed : figures.inMemory).push_back(rate);
+    (stream ? figures.streamedRss : figures.inMemoryRss).push_back(rss);
+    return true;
+}
+
+//! One streamed run at the board's own pace, after a pause; false when it failed (reported).
+bool MeasurePaced(const BenchOptions& options, StreamingFigures& figures, Report& report) {
+    const uint64_t samples = options.pacedSamples;
+    LetFreedMemoryGoBackToTheHost();
+    const CaptureFiles files(options.workDir + "/streamed-paced.cap");
+    const ChildOutcome outcome =
+        RunDigirec(options, true, "end=" + std::to_string(samples), files.capture.Path());
+    if (!CheckAndRemove(options, outcome, files, samples, report)) return false;
+    figures.pacedLoad.push_back(outcome.cpuSeconds / outcome.wallSeconds);
+    figures.pacedRss.push_back(static_cast<double>(outcome.peakRssBytes));
+    return true;
+}
+
+void AddRows(const StreamingFigures& f, Report& report) {
+    const double streamed = Median(f.streamed);
+    const double rawShare = streamed / Median(f.rawWrite);
+    report.Add({"streamed run, samples/s", FormatRate(streamed), FormatRate(Median(f.rawWrite)),
+                FormatRatio(rawShare), ">= 0.50 x raw writes", rawShare >= kRawWriteShareTarget});
+    report.Note("  streamed / raw writes run by run: " +
+                FormatList(Ratios(f.streamed, f.rawWrite)));
+    const double memoryShare = streamed / Median(f.inMemory);
+    report.Add({"streamed / in-memory run", FormatRate(streamed), FormatRate(Median(f.inMemory)),
+                FormatRatio(memoryShare), "> 1 (faster)", memoryShare > 1});
+    report.Note("  streamed / in-memory run by run: " + FormatList(Ratios(f.streamed, f.inMemory)));
+    const double rss = Median(f.streamedRss);
+    report.Add({"streamed run, peak RSS", FormatMiB(static_cast<uint64_t>(rss)),
+                FormatMiB(static_cast<uint64_t>(kPeakRssLimit)), FormatRatio(rss / kPeakRssLimit),
+                "< 64 MiB", rss < kPeakRssLimit});
+    report.Add({"in-memory run, peak RSS", FormatMiB(static_cast<uint64_t>(Median(f.inMemoryRss))),
+                "-", "-", "-", std::nullopt});
+    const double load = Median(f.pacedLoad);
+    report.Add({"paced 8 MHz, CPU / wall", Percent(load), Percent(kPacedCpuTarget),
+                FormatRatio(load / kPacedCpuTarget), "< 3 % of one core", load < kPacedCpuTarget});
+    report.Note("  CPU / wall run by run (%): " + FormatList(Scaled(f.pacedLoad, 100)));
+    report.Add({"paced 8 MHz, peak RSS", FormatMiB(static_cast<uint64_t>(Median(f.pacedRss))), "-",
+                "-", "-", std::nullopt});
+}
+
+}  // namespace
+
+int PieceWriteChild(const std::string& path, uint64_t bytes) {
+    try {
+        std::vector<uint16_t> piece(kRawPiece / 2);
+        FillCounter(piece.data(), 0, piece.size());
+        const auto* data = reinterpret_cast<const char*>(piece.data());
+        const Clock::time_point start = Clock::now();
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        bool written = fd >= 0;
+        for (uint64_t offset = 0; written && offset < bytes; offset += kRawPiece)
+            written = WriteAll(fd, data, std::min<uint64_t>(kRawPiece, bytes - offset));
+        if (fd >= 0 && ::close(fd) != 0) written = false;
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (!written)
+            throw std::runtime_error(std::string("raw write failed: ") + std::strerror(errno));
+        const uint64_t size = FileSize(path);
+        ::unlink(path.c_str());
+        SettleFileSystem(path.substr(0, path.find_last_of('/') + 1) + ".");
+        if (size != bytes)
+            throw std::runtime_error("the file has " + std::to_string(size) + " bytes, not " +
+                                     std::to_string(bytes));
+        PrintFigure("seconds", seconds);
+        return 0;
+    } catch (const std::exception& error) {
+        ::unlink(path.c_str());
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+}
+
+void MeasureStreaming(const BenchOptions& options, Report& report) {
+    const uint64_t samples = options.streamSamples;
+    report.Section(
+        "5. Streaming: digirec --headless --stream --simulate unpaced,end=" +
+            std::to_string(samples),
+        "launch to exit, no DISPLAY, sidecar written as in a user's run (XXH3-64 of every "
+        "byte);\n"
+        "   beside it, in turn, in a changing order and each after a 5 s pause: the same run "
+        "held in\n   memory (no "
+        "--stream),\n"
+        "   and raw 1 MiB write() calls of the same bytes, all from one 1 MiB buffer as a "
+        "streaming\n"
+        "   writer's few buffers (open to close, no fsync). Rates: samples in the file / wall "
+        "time.\n"
+        "   Then, also after a pause, the paced run --stream --simulate end=" +
+            std::to_string(options.pacedSamples) +
+            " (8 MHz):\n"
+            "   CPU time of the whole process / its wall time. Each capture is checked with\n"
+            "   digirec verify --counter (untimed) and removed.");
+    if (const auto reason = Unavailable(options)) return report.Skipped(*reason);
+    const uint64_t free = FreeBytes(options.workDir);
+    report.Note("free on the work disk: " + FormatMiB(free));
+    // The in-memory run may write a few frames past the end, hence the spare room as well.
+    if (free < samples * 2 + kSpareBytes) {
+        return report.Skipped("not enough free disk space for " + FormatMiB(samples * 2) +
+                              " plus 1 GiB");
+    }
+    StreamingFigures figures;
+    constexpr int kSideCount = static_cast<int>(std::size(kSides));
+    for (int run = 0; run < options.runs; ++run) {
+        for (int step = 0; step < kSideCount; ++step) {
+            if (!MeasureSide(kSides[(run + step) % kSideCount], options, samples, figures, report))
+                return;
+        }
+        if (!MeasurePaced(options, figures, report)) return;
+    }
+    AddRows(figures, report);
+}
+
+}  // namespace bench
