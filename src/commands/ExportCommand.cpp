@@ -59,22 +59,6 @@ std::string Samples(uint64_t count) {
     return std::to_string(count) + (count == 1 ? " sample" : " samples");
 }
 
-int Export(const ExportOptions& options);
-
-}  // namespace
-
-int ExportCommand::Run(const ExportOptions& options) {
-    // Whatever the library throws (no memory, a path the system cannot take) ends the export
-    // with a message; the files are written under temporary names, so nothing half done stays.
-    try {
-        return Export(options);
-    } catch (const std::exception& error) {
-        return Failed(std::string("the export stopped: ") + error.what());
-    }
-}
-
-namespace {
-
 int Export(const ExportOptions& options) {
     const std::string& capturePath = options.captureFile;
     if (capturePath.empty()) return Usage("no capture file given");
@@ -196,3 +180,13 @@ int Export(const ExportOptions& options) {
 }
 
 }  // namespace
+
+int ExportCommand::Run(const ExportOptions& options) {
+    // Whatever the library throws (no memory, a path the system cannot take) ends the export
+    // with a message; the files are written under temporary names, so nothing half done stays.
+    try {
+        return Export(options);
+    } catch (const std::exception& error) {
+        return Failed(std::string("the export stopped: ") + error.what());
+    }
+}

@@ -121,8 +121,7 @@ std::string VcdWriter::Header() const {
         header += "\t" + Plural(d.MissingSamples(), "sample is", "samples are") + " missing in " +
                   Plural(d.gaps.size(), "gap", "gaps") +
                   " (failed frames): every wire is x there, and the times include them.\n";
-        // Listed here rather than at each gap: some readers (sigrok 0.5) stop reading the
-        // changes at a comment among them.
+        // Listed here rather than at each gap (see the class's note).
         uint64_t missingBefore = 0;
         for (const SampleGap& gap : d.gaps) {
             const uint64_t start = gap.atSample + missingBefore;

@@ -16,13 +16,19 @@
 //!
 //! One time step is one sample: the timescale is the sample period ("125 ns" at 8 MHz), so the
 //! times are sample numbers and readers that take their sample rate from the timescale see the
-//! capture's own. The period is written as an exact whole number of the largest unit that
-//! holds it, which may be a multiplier other than the standard's 1, 10 and 100. With an
-//! external clock the timescale is 1 s and the header comment says that the times count
-//! samples.
+//! capture's own. The period is written as a whole number of the largest unit that holds it
+//! (rounded to the femtosecond: 3 MHz is "333333333 fs"). That may be a multiplier other than
+//! the standard's 1, 10 and 100, which sigrok and GTKWave's viewer read as meant (GTKWave's
+//! vcd2fst converter drops it). With an external clock the timescale is 1 s and the header
+//! comment says that the times count samples.
 //!
-//! A gap (failed frames) shows as every wire unknown (x) for the missing stretch, with a
-//! comment naming the frames; the times after it include the missing samples.
+//! The vector is for viewers that show vectors (GTKWave, Surfer): sigrok 0.5 refuses a VCD that
+//! has one, so a file for PulseView is best written without it.
+//!
+//! A gap (failed frames) shows as every wire unknown (x) for the missing stretch, and the times
+//! after it include the missing samples. The header's comment lists each gap's times and
+//! frames; a comment at the gap itself would be as valid, but sigrok 0.5 (PulseView's reader
+//! in Debian 12) stops reading the changes at the first comment among them.
 //!
 //! The capture is read in blocks and the text goes out in blocks: memory stays the same for
 //! any length.
