@@ -156,8 +156,14 @@ void TReadThread::WritePending(bool all) {
         if (syncMs_ > 0) {
             const int64_t now = platform::QueryPerformanceCounter();
             if ((now - lastSync_) * 1000 >= int64_t{syncMs_} * platform::QueryPerformanceFrequency()) {
-                (void)file_.Sync();
                 lastSync_ = now;
+                // A flush that fails leaves the file's durability unknown: as a failed write.
+                if (const uint32_t error = file_.Sync()) {
+                    streamError_ = error;
+                    window_->Post(UM_SAVEFAILED, static_cast<uint32_t>(SaveStage::Write), error);
+                    DropPending();
+                    return;
+                }
             }
         }
     } while (all);

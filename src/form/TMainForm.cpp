@@ -315,6 +315,9 @@ void TMainForm::StartRun() {
     FirstRateSample = true;
     const CaptureRun::StartResult started = run_->Start(*this);
     streamed_ = run_->Streaming();
+    // A streamed run has emptied its file already: a sidecar of an earlier capture there no
+    // longer describes it.
+    if (streamed_) (void)platform::AtomicFile::Remove(Sidecar::PathFor(CaptureFileName));
     if (started != CaptureRun::StartResult::Started) {
         LogStatus(StartFailureText(started) + " The run is not started.");
         EndStart();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -140,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(MainForm, CloseDuringRunTest, ::testing::ValuesIn(kClos
 
 TEST(CloseQuery, NoToAStreamedRunKeepsTheFramesWrittenAndLeavesBit8Low) {
     FormHarness h;
+    std::ofstream(h.captureFile + ".json") << "{}";  // an earlier capture's
     h.form.Options.stream = true;
     h.form.Limits.frameLimit = 100'000;
     h.form.FormCreate();
