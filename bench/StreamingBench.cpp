@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -42,10 +43,18 @@ constexpr size_t kRawPiece = size_t{1} << 20;
 
 using Clock = std::chrono::steady_clock;
 
-//! The three sides of the unpaced comparison, in the order of the first repetition; each later
-//! repetition starts one further on, so that no side always comes first or last.
-enum class Side { Streamed, InMemory, RawWrite };
-constexpr Side kSides[] = {Side::Streamed, Side::InMemory, Side::RawWrite};
+//! The paced board's frame period: 8192 samples at 8 MHz.
+constexpr std::chrono::nanoseconds kFramePeriod{1'024'000};
+//! The paced parts' length, each.
+constexpr int kPacedPartSeconds = 5;
+
+//! The sides of the unpaced comparison, in the order of the first repetition; each later
+//! repetition starts one further on, so that no side always comes first or last. The streamed
+//! run without its sidecar shows what the sidecar's own flush costs: writing it durably makes
+//! the file system put the capture's data on the disk first.
+enum class Side { Streamed, InMemory, RawWrite, StreamedWithoutSidecar };
+constexpr Side kSides[] = {Side::Streamed, Side::InMemory, Side::RawWrite,
+                           Side::StreamedWithoutSidecar};
 
 //! Memory a process gives back is handed on to this virtual machine's host a couple of seconds
 //! later, and taking it again then costs far more than taking it back at once (about 2 ns a
@@ -99,12 +108,13 @@ ChildProcess::Options HeadlessChild(const BenchOptions& options) {
     return childOptions;
 }
 
-//! One headless run of the program on the simulated board, with its sidecar as a user's run
-//! has it; the capture goes to path, written as it arrives when stream is set.
-ChildOutcome RunDigirec(const BenchOptions& options, bool stream, const std::string& simulate,
+//! One headless run of the program on the simulated board; the capture goes to path, written
+//! as it arrives unless side is Side::InMemory, with its sidecar unless told otherwise.
+ChildOutcome RunDigirec(const BenchOptions& options, Side side, const std::string& simulate,
                         const std::string& path) {
     std::vector<std::string> argv{options.digirec, "--headless"};
-    if (stream) argv.emplace_back("--stream");
+    if (side != Side::InMemory) argv.emplace_back("--stream");
+    if (side == Side::StreamedWithoutSidecar) argv.emplace_back("--no-sidecar");
     argv.insert(argv.end(), {"--simulate", simulate, path});
     return ChildProcess::Run(argv, HeadlessChild(options));
 }
@@ -117,35 +127,29 @@ std::optional<std::string> Unavailable(const BenchOptions& options) {
     return std::nullopt;
 }
 
-//! The capture of one run and its sidecar, both removed when the object goes.
-struct CaptureFiles {
-    explicit CaptureFiles(const std::string& path) : capture(path), sidecar(path + ".json") {}
-
-    ScopedPath capture;
-    ScopedPath sidecar;
-};
-
 //! Checks a finished run (untimed): exit status 0, a capture that reaches the end of
 //! transmission at endSamples (give or take the frames in flight), and `digirec verify
-//! --counter` content with the capture and its sidecar. Then removes both and lets the file
-//! system settle. The samples in the capture, or nothing (reported) when a check failed.
+//! --counter` content with the capture and its sidecar; a run told to write none has none, and
+//! its counter is checked here. Then removes both and lets the file system settle. The samples
+//! in the capture, or nothing (reported) when a check failed.
 std::optional<uint64_t> CheckAndRemove(const BenchOptions& options, const ChildOutcome& outcome,
-                                       const CaptureFiles& files, uint64_t endSamples,
-                                       Report& report) {
+                                       const ScopedPath& capture, const ScopedPath& sidecar,
+                                       bool withSidecar, uint64_t endSamples, Report& report) {
     struct RemoveOnExit {
         const BenchOptions& options;
-        const CaptureFiles& files;
+        const ScopedPath& capture;
+        const ScopedPath& sidecar;
         ~RemoveOnExit() {
-            files.capture.Remove();
-            files.sidecar.Remove();
+            capture.Remove();
+            sidecar.Remove();
             SettleFileSystem(options.workDir);
         }
-    } removeOnExit{options, files};
+    } removeOnExit{options, capture, sidecar};
     if (!outcome.Succeeded()) {
         report.Failed("digirec: " + outcome.Describe());
         return std::nullopt;
     }
-    const uint64_t samples = FileSize(files.capture.Path()) / 2;
+    const uint64_t samples = FileSize(capture.Path()) / 2;
     const uint64_t minimumSamples =
         endSamples - std::min(endSamples, kFramesInFlight * kFrameSamples);
     if (samples < minimumSamples) {
@@ -153,8 +157,17 @@ std::optional<uint64_t> CheckAndRemove(const BenchOptions& options, const ChildO
                       std::to_string(minimumSamples));
         return std::nullopt;
     }
+    if (!withSidecar) {
+        if (::access(sidecar.Path().c_str(), F_OK) == 0) {
+            report.Failed("a sidecar was written despite --no-sidecar");
+            return std::nullopt;
+        }
+        if (FirstCounterBreak(capture.Path()) == -1) return samples;
+        report.Failed("the capture breaks the board's counter");
+        return std::nullopt;
+    }
     const ChildOutcome verify = ChildProcess::Run(
-        {options.digirec, "verify", "--counter", files.capture.Path()}, HeadlessChild(options));
+        {options.digirec, "verify", "--counter", capture.Path()}, HeadlessChild(options));
     if (!verify.Succeeded()) {
         report.Failed("digirec verify --counter: " + verify.Describe() + "\n" + verify.out);
         return std::nullopt;
@@ -164,8 +177,10 @@ std::optional<uint64_t> CheckAndRemove(const BenchOptions& options, const ChildO
 
 struct StreamingFigures {
     std::vector<double> streamed, inMemory, rawWrite;  //!< Samples per second
+    std::vector<double> withoutSidecar;                //!< Samples per second
     std::vector<double> streamedRss, inMemoryRss;      //!< Peak resident bytes
     std::vector<double> pacedLoad, pacedRss;           //!< CPU / wall; peak resident bytes
+    std::vector<double> wakeupLoad, writeLoad;         //!< The paced parts alone, CPU / wall
 };
 
 //! Ratios of two lists, element by element.
@@ -199,15 +214,24 @@ bool MeasureSide(Side side, const BenchOptions& options, uint64_t samples,
         figures.rawWrite.push_back(static_cast<double>(samples) / raw.Figure("seconds"));
         return true;
     }
-    const bool stream = side == Side::Streamed;
-    const CaptureFiles files(options.workDir + (stream ? "/streamed.cap" : "/in-memory.cap"));
-    const ChildOutcome outcome = RunDigirec(options, stream, simulate, files.capture.Path());
-    const auto captured = CheckAndRemove(options, outcome, files, samples, report);
+    const ScopedPath capture(options.workDir +
+                             (side == Side::InMemory ? "/in-memory.cap" : "/streamed.cap"));
+    const ScopedPath sidecar(capture.Path() + ".json");
+    const ChildOutcome outcome = RunDigirec(options, side, simulate, capture.Path());
+    const auto captured = CheckAndRemove(options, outcome, capture, sidecar,
+                                         side != Side::StreamedWithoutSidecar, samples, report);
     if (!captured) return false;
     const double rate = static_cast<double>(*captured) / outcome.wallSeconds;
     const auto rss = static_cast<double>(outcome.peakRssBytes);
-    (stream ? figures.streamed : figures.inMemory).push_back(rate);
-    (stream ? figures.streamedRss : figures.inMemoryRss).push_back(rss);
+    if (side == Side::Streamed) {
+        figures.streamed.push_back(rate);
+        figures.streamedRss.push_back(rss);
+    } else if (side == Side::InMemory) {
+        figures.inMemory.push_back(rate);
+        figures.inMemoryRss.push_back(rss);
+    } else {
+        figures.withoutSidecar.push_back(rate);
+    }
     return true;
 }
 
@@ -215,26 +239,45 @@ bool MeasureSide(Side side, const BenchOptions& options, uint64_t samples,
 bool MeasurePaced(const BenchOptions& options, StreamingFigures& figures, Report& report) {
     const uint64_t samples = options.pacedSamples;
     LetFreedMemoryGoBackToTheHost();
-    const CaptureFiles files(options.workDir + "/streamed-paced.cap");
+    const ScopedPath capture(options.workDir + "/streamed-paced.cap");
+    const ScopedPath sidecar(capture.Path() + ".json");
     const ChildOutcome outcome =
-        RunDigirec(options, true, "end=" + std::to_string(samples), files.capture.Path());
-    if (!CheckAndRemove(options, outcome, files, samples, report)) return false;
+        RunDigirec(options, Side::Streamed, "end=" + std::to_string(samples), capture.Path());
+    if (!CheckAndRemove(options, outcome, capture, sidecar, true, samples, report)) return false;
     figures.pacedLoad.push_back(outcome.cpuSeconds / outcome.wallSeconds);
     figures.pacedRss.push_back(static_cast<double>(outcome.peakRssBytes));
+    LetFreedMemoryGoBackToTheHost();
+    const ScopedPath file(options.workDir + "/streamed-paced-parts.cap");
+    const Measurement parts =
+        Measurement::Run(options, {"paced-parts", file.Path(), std::to_string(kPacedPartSeconds)});
+    if (!parts.Succeeded()) {
+        report.Failed("paced parts: " + parts.outcome.Describe());
+        return false;
+    }
+    figures.wakeupLoad.push_back(parts.Figure("wakeups"));
+    figures.writeLoad.push_back(parts.Figure("writes"));
     return true;
 }
 
 void AddRows(const StreamingFigures& f, Report& report) {
     const double streamed = Median(f.streamed);
-    const double rawShare = streamed / Median(f.rawWrite);
-    report.Add({"streamed run, samples/s", FormatRate(streamed), FormatRate(Median(f.rawWrite)),
+    const double raw = Median(f.rawWrite);
+    const double rawShare = streamed / raw;
+    report.Add({"streamed run, samples/s", FormatRate(streamed), FormatRate(raw),
                 FormatRatio(rawShare), ">= 0.50 x raw writes", rawShare >= kRawWriteShareTarget});
     report.Note("  streamed / raw writes run by run: " +
                 FormatList(Ratios(f.streamed, f.rawWrite)));
+    const double withoutSidecar = Median(f.withoutSidecar);
+    report.Add({"  without its sidecar", FormatRate(withoutSidecar), FormatRate(raw),
+                FormatRatio(withoutSidecar / raw), "-", std::nullopt});
     const double memoryShare = streamed / Median(f.inMemory);
     report.Add({"streamed / in-memory run", FormatRate(streamed), FormatRate(Median(f.inMemory)),
                 FormatRatio(memoryShare), "> 1 (faster)", memoryShare > 1});
     report.Note("  streamed / in-memory run by run: " + FormatList(Ratios(f.streamed, f.inMemory)));
+    report.Note("  GS/s run by run: streamed " + FormatList(Scaled(f.streamed, 1e-9)) +
+                "; without sidecar " + FormatList(Scaled(f.withoutSidecar, 1e-9)) +
+                ";\n     in memory " + FormatList(Scaled(f.inMemory, 1e-9)) + "; raw writes " +
+                FormatList(Scaled(f.rawWrite, 1e-9)));
     const double rss = Median(f.streamedRss);
     report.Add({"streamed run, peak RSS", FormatMiB(static_cast<uint64_t>(rss)),
                 FormatMiB(static_cast<uint64_t>(kPeakRssLimit)), FormatRatio(rss / kPeakRssLimit),
@@ -245,6 +288,10 @@ void AddRows(const StreamingFigures& f, Report& report) {
     report.Add({"paced 8 MHz, CPU / wall", Percent(load), Percent(kPacedCpuTarget),
                 FormatRatio(load / kPacedCpuTarget), "< 3 % of one core", load < kPacedCpuTarget});
     report.Note("  CPU / wall run by run (%): " + FormatList(Scaled(f.pacedLoad, 100)));
+    report.Add({"  a wake-up per frame alone", Percent(Median(f.wakeupLoad)), "-", "-", "-",
+                std::nullopt});
+    report.Add(
+        {"  16 MB/s of writes alone", Percent(Median(f.writeLoad)), "-", "-", "-", std::nullopt});
     report.Add({"paced 8 MHz, peak RSS", FormatMiB(static_cast<uint64_t>(Median(f.pacedRss))), "-",
                 "-", "-", std::nullopt});
 }
@@ -280,25 +327,70 @@ int PieceWriteChild(const std::string& path, uint64_t bytes) {
     }
 }
 
+int PacedPartsChild(const std::string& path, int seconds) {
+    const auto cpuSeconds = [] {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    // Sleeps until each period's end, as a reader of the paced board waits for its frame, and
+    // does the work of that period (if any); CPU time / wall time of the whole.
+    const auto paced = [&](std::chrono::nanoseconds period, const auto& work) {
+        const double cpuStart = cpuSeconds();
+        const Clock::time_point start = Clock::now();
+        const auto end = start + std::chrono::seconds(seconds);
+        for (Clock::time_point due = start + period; due <= end; due += period) {
+            std::this_thread::sleep_until(due);
+            work();
+        }
+        return (cpuSeconds() - cpuStart) /
+               std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    try {
+        PrintFigure("wakeups", paced(kFramePeriod, [] {}));
+        std::vector<uint16_t> piece(kRawPiece / 2);
+        FillCounter(piece.data(), 0, piece.size());
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) throw std::runtime_error(std::string("open: ") + std::strerror(errno));
+        bool written = true;
+        const double writes = paced(kFramePeriod * (kRawPiece / 2 / kFrameSamples), [&] {
+            if (written)
+                written = WriteAll(fd, reinterpret_cast<const char*>(piece.data()), kRawPiece);
+        });
+        if (::close(fd) != 0) written = false;
+        ::unlink(path.c_str());
+        if (!written) throw std::runtime_error(std::string("write: ") + std::strerror(errno));
+        PrintFigure("writes", writes);
+        return 0;
+    } catch (const std::exception& error) {
+        ::unlink(path.c_str());
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+}
+
 void MeasureStreaming(const BenchOptions& options, Report& report) {
     const uint64_t samples = options.streamSamples;
     report.Section(
         "5. Streaming: digirec --headless --stream --simulate unpaced,end=" +
             std::to_string(samples),
-        "launch to exit, no DISPLAY, sidecar written as in a user's run (XXH3-64 of every "
-        "byte);\n"
-        "   beside it, in turn, in a changing order and each after a 5 s pause: the same run "
-        "held in\n   memory (no "
-        "--stream),\n"
-        "   and raw 1 MiB write() calls of the same bytes, all from one 1 MiB buffer as a "
-        "streaming\n"
-        "   writer's few buffers (open to close, no fsync). Rates: samples in the file / wall "
-        "time.\n"
-        "   Then, also after a pause, the paced run --stream --simulate end=" +
+        "launch to exit, no DISPLAY, with its sidecar as a user's run has it (XXH3-64 of "
+        "every byte,\n"
+        "   the sidecar made durable); beside it, in turn, in a changing order and each after a "
+        "5 s\n"
+        "   pause: the same run without its sidecar (--no-sidecar), the run held in memory (no\n"
+        "   --stream, with its sidecar), and raw 1 MiB write() calls of the same bytes, all "
+        "from one\n"
+        "   1 MiB buffer as a streaming writer's few buffers (open to close, no fsync).\n"
+        "   Rates: samples in the file / wall time. Then, also after a pause, the paced run\n"
+        "   --stream --simulate end=" +
             std::to_string(options.pacedSamples) +
-            " (8 MHz):\n"
-            "   CPU time of the whole process / its wall time. Each capture is checked with\n"
-            "   digirec verify --counter (untimed) and removed.");
+            " (8 MHz): CPU time of the whole process / its wall time,\n"
+            "   and two of its parts done alone by a small program: sleeping until each frame "
+            "is due,\n"
+            "   and writing 1 MiB every 64 frames (both after a pause as well).\n"
+            "   Each capture is checked (digirec verify --counter, untimed) and removed.");
     if (const auto reason = Unavailable(options)) return report.Skipped(*reason);
     const uint64_t free = FreeBytes(options.workDir);
     report.Note("free on the work disk: " + FormatMiB(free));

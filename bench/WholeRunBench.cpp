@@ -46,8 +46,11 @@ ChildOutcome RunDigirec(const BenchOptions& options, const std::string& simulate
     // A machine with no display at all: nothing may lead Qt to one.
     childOptions.unsetEnvironment = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
     childOptions.scratchDir = options.workDir;
-    return ChildProcess::Run({options.digirec, "--headless", "--simulate", simulate, path},
-                             childOptions);
+    ChildOutcome outcome = ChildProcess::Run(
+        {options.digirec, "--headless", "--simulate", simulate, path}, childOptions);
+    // The run's sidecar is part of what a user's run costs, and is not kept either.
+    ::unlink((path + ".json").c_str());
+    return outcome;
 }
 
 //! Why the program cannot be measured at all; nothing when it can.

@@ -316,6 +316,12 @@ RunRecord CaptureRun::Record() const {
         r.samplesInFile = r.bytesInFile / 2;
         r.checksumAlgorithm = Xxh3Checksum::AlgorithmName;
         r.checksum = readThread_->Checksum().Hex();
+        // Every frame read is either in the file or came after the collector had stopped:
+        // counted from the file, since a frame handed on at the very moment the collector
+        // stopped looks kept to the acquisition thread.
+        if (readThread_->Result() == TReadThread::SaveResult::Saved && r.framesRead >= r.framesWritten) {
+            r.framesNotKept = r.framesRead - r.framesWritten;
+        }
     }
     if (r.durationSeconds > 0.0) {
         r.averageSamplesPerSecond = static_cast<double>(r.samplesInFile) / r.durationSeconds;

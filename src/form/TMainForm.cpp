@@ -521,7 +521,10 @@ void TMainForm::DescribeRun() {
 
 void TMainForm::WriteSidecar(const RunRecord& record) {
     const std::string path = Sidecar::PathFor(CaptureFileName);
-    const std::string problem = Sidecar::Write(path, record);
+    // As durable as the capture it describes: made to reach the disk only when the run was
+    // asked to make its capture durable (--sync). Otherwise flushing it would, on common
+    // file systems, force the whole capture out to the disk at every stop.
+    const std::string problem = Sidecar::Write(path, record, Options.stream && Options.syncSeconds > 0);
     if (problem.empty()) {
         lastSidecar_ = path;
         return;

@@ -22,7 +22,7 @@ namespace platform {
 
 namespace {
 
-uint32_t WriteAll(HANDLE file, std::string_view contents) {
+uint32_t WriteAll(HANDLE file, std::string_view contents, bool durable) {
     size_t done = 0;
     while (done < contents.size()) {
         const DWORD chunk = static_cast<DWORD>(std::min<size_t>(contents.size() - done, 1u << 30));
@@ -33,22 +33,21 @@ uint32_t WriteAll(HANDLE file, std::string_view contents) {
         if (written == 0) return ERROR_DISK_FULL;
         done += written;
     }
-    return ::FlushFileBuffers(file) ? 0 : ::GetLastError();
+    return !durable || ::FlushFileBuffers(file) ? 0 : ::GetLastError();
 }
 
 }  // namespace
 
-uint32_t AtomicFile::Replace(const std::string& path, std::string_view contents) {
+uint32_t AtomicFile::Replace(const std::string& path, std::string_view contents, bool durable) {
     const std::wstring target = Widen(path);
     const std::wstring temporary = target + L".tmp-" + std::to_wstring(::GetCurrentProcessId());
     HANDLE file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return ::GetLastError();
-    uint32_t error = WriteAll(file, contents);
+    uint32_t error = WriteAll(file, contents, durable);
     if (!::CloseHandle(file) && error == 0) error = ::GetLastError();
-    if (error == 0 &&
-        !::MoveFileExW(temporary.c_str(), target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD moveFlags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
+    if (error == 0 && !::MoveFileExW(temporary.c_str(), target.c_str(), moveFlags)) {
         error = ::GetLastError();
     }
     if (error != 0) ::DeleteFileW(temporary.c_str());
@@ -65,7 +64,7 @@ uint32_t AtomicFile::Remove(const std::string& path) {
 
 namespace {
 
-uint32_t WriteAll(int fd, std::string_view contents) {
+uint32_t WriteAll(int fd, std::string_view contents, bool durable) {
     size_t done = 0;
     while (done < contents.size()) {
         const ssize_t written = ::write(fd, contents.data() + done, contents.size() - done);
@@ -76,7 +75,7 @@ uint32_t WriteAll(int fd, std::string_view contents) {
         if (written == 0) return ENOSPC;
         done += static_cast<size_t>(written);
     }
-    return ::fdatasync(fd) == 0 ? 0 : static_cast<uint32_t>(errno);
+    return !durable || ::fdatasync(fd) == 0 ? 0 : static_cast<uint32_t>(errno);
 }
 
 //! The folder's own entry is made durable too, so that the rename survives a power cut.
@@ -91,7 +90,7 @@ void SyncFolderOf(const std::string& path) {
 
 }  // namespace
 
-uint32_t AtomicFile::Replace(const std::string& path, std::string_view contents) {
+uint32_t AtomicFile::Replace(const std::string& path, std::string_view contents, bool durable) {
     std::string pattern = path + ".tmp-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
@@ -101,14 +100,14 @@ uint32_t AtomicFile::Replace(const std::string& path, std::string_view contents)
     const mode_t mask = ::umask(0);
     ::umask(mask);
     (void)::fchmod(fd, 0666 & ~mask);
-    uint32_t error = WriteAll(fd, contents);
+    uint32_t error = WriteAll(fd, contents, durable);
     if (::close(fd) != 0 && error == 0) error = static_cast<uint32_t>(errno);
     if (error == 0 && ::rename(name.data(), path.c_str()) != 0) error = static_cast<uint32_t>(errno);
     if (error != 0) {
         ::unlink(name.data());
         return error;
     }
-    SyncFolderOf(path);
+    if (durable) SyncFolderOf(path);
     return 0;
 }
 

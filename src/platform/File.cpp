@@ -152,7 +152,10 @@ uint32_t File::Truncate(uint64_t length) {
     struct stat info {};
     const auto at = static_cast<off_t>(length);
     // Only a regular file has a length to cut; a device such as /dev/null is written as it is.
-    if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd_, at) != 0) {
+    // A file that has that length already is left alone: some file systems take cutting a
+    // file to nothing as a sign that it is being replaced, and write it all out at its close.
+    if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && info.st_size != at &&
+        ::ftruncate(fd_, at) != 0) {
         return static_cast<uint32_t>(errno);
     }
     if (::lseek(fd_, at, SEEK_SET) < 0 && errno != ESPIPE) return static_cast<uint32_t>(errno);

@@ -181,8 +181,8 @@ std::string Sidecar::ToJson(const RunRecord& r) {
     return j.dump(2, ' ', false, json::error_handler_t::replace) + '\n';
 }
 
-std::string Sidecar::Write(const std::string& path, const RunRecord& record) {
-    const uint32_t error = platform::AtomicFile::Replace(path, ToJson(record));
+std::string Sidecar::Write(const std::string& path, const RunRecord& record, bool durable) {
+    const uint32_t error = platform::AtomicFile::Replace(path, ToJson(record), durable);
     return error == 0 ? std::string() : platform::ErrorText(error);
 }
 

@@ -15,8 +15,10 @@ public:
     static std::string ToJson(const RunRecord& record);
 
     //! Writes the record to path atomically: a temporary file in the same folder, renamed over
-    //! path once it is complete. Returns an empty string, or why it could not.
-    static std::string Write(const std::string& path, const RunRecord& record);
+    //! path once it is complete; durable: made to reach the disk too (see AtomicFile).
+    //! Returns an empty string, or why it could not.
+    static std::string Write(const std::string& path, const RunRecord& record,
+                             bool durable = false);
 
     //! What reading a sidecar found.
     struct ReadResult {

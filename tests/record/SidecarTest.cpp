@@ -51,7 +51,7 @@ void WriteText(const std::string& path, const std::string& text) {
 TEST(Sidecar, ReadsBackEverythingItWrote) {
     const std::string path = TempPath("cap.bin.json");
     const RunRecord written = SampleRecord();
-    ASSERT_EQ(Sidecar::Write(path, written), "");
+    ASSERT_EQ(Sidecar::Write(path, written, true), "");
     const Sidecar::ReadResult read = Sidecar::Read(path);
     ASSERT_EQ(read.status, Sidecar::ReadResult::Status::Read) << read.problem;
     const RunRecord& r = read.record;
