@@ -88,8 +88,6 @@ void TReadThread::Collect() {
 }
 
 void TReadThread::CollectQueued(bool keep) {
-    // Only what is queued now: an acquisition thread that keeps handing on frames must not
-    // keep the collector from seeing a stop.
     if (stream_ && !SaveToFile.load()) DropPending();  // abandoned while streaming
     if (stream_) {
         // At the bound, no more is taken until some is written: memory stays bounded, and the
@@ -102,6 +100,8 @@ void TReadThread::CollectQueued(bool keep) {
         // this take already sees the collector as full again.
         backlogged_.store(Pending() + ring_.Queued() >= PendingBound, std::memory_order_relaxed);
     }
+    // Only what is queued now: an acquisition thread that keeps handing on frames must not
+    // keep the collector from seeing a stop.
     for (uint32_t n = ring_.Queued(); n > 0; --n) {
         uint16_t* buffer = ring_.Take();  // n frames are stored, each made ready at once
         // Cannot happen (Queued counts stored frames only); if it did, leaving the counts
