@@ -313,7 +313,8 @@ std::string HelpText(std::string_view simulationHelp) {
         "  1  the capture file could not be opened or written (the log says why)\n"
         "  2  a usage error, or no board present\n"
         "  3  the capture file was written, but frames were lost on the way (failed\n"
-        "     reads, a board that stopped delivering)\n"
+        "     reads, a board that stopped delivering; with --stream, a disk that\n"
+        "     could not keep up or filled up)\n"
         "\n";
     text += simulationHelp;
     if (!text.empty() && text.back() != '\n') text += '\n';
