@@ -11,8 +11,17 @@
 
 //! The window messages of a run without a window: workers post from any thread, the console's
 //! loop waits for them (or for a wake-up) and takes them in the order posted.
+//!
+//! Messages come in a steady stream while frames arrive (about a thousand a second at 8 MHz),
+//! and waking the loop costs far more than handling one. So a wait that a first message ends
+//! goes on gathering for up to BatchMs, and only a post into an empty queue wakes the loop: a
+//! message is handled at most BatchMs late, and the loop wakes some twenty times a second
+//! instead of once per message. Wake() ends any wait at once.
 class ConsoleMessageQueue : public platform::MessageTarget {
 public:
+    //! The longest a message waits for others to join it.
+    static constexpr std::chrono::milliseconds BatchMs{50};
+
     struct Message {
         uint32_t message;
         uint32_t wParam;
