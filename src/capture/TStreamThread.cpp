@@ -82,9 +82,10 @@ uint32_t TStreamThread::Deliver(uint16_t* buffer, uint32_t frameIndex, uint32_t 
     // either way the frame cannot be trusted.
     if (result == 0 && samples > pool_.Points()) result = kFrameErrorOversized;
     if (result != 0) {
-        // A streaming collector that holds all it may while the board fails a read: the disk
-        // is too slow, and the board loses samples waiting for it. Said once; the window stops.
-        if (collector_.Backlogged() && !diskTooSlowSaid_) {
+        // A streaming collector that holds all it may while the board's FIFO overruns: the
+        // disk is too slow, and the board loses samples waiting for it. Said once; the window
+        // stops the run. Other failures are the board's own, whatever the collector holds.
+        if (result == DeviceLibrary::OverrunError && collector_.Backlogged() && !diskTooSlowSaid_) {
             window_->Post(UM_DISKTOOSLOW, collector_.Waiting(), 0);
             diskTooSlowSaid_ = true;
         }

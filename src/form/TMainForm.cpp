@@ -530,7 +530,7 @@ void TMainForm::WriteSidecar(const RunRecord& record) {
         return;
     }
     const std::string text =
-        Substitute("Cannot write the sidecar \"%1\": %2. The capture file is complete without it.",
+        Substitute("Cannot write the sidecar \"%1\": %2. The capture file is not affected.",
                    {path, problem});
     LogStatus(text);
     std::fprintf(stderr, "digirec: %s\n", text.c_str());
