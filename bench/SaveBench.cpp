@@ -18,6 +18,7 @@
 #include "CounterPattern.h"
 #include "CountingTarget.h"
 #include "Measurement.h"
+#include "RawWrites.h"
 #include "ScopedPath.h"
 #include "capture/CaptureFile.h"
 #include "capture/FramePool.h"
@@ -47,28 +48,9 @@ bool SyncPath(const std::string& path) {
     return synced;
 }
 
-void SettleFileSystem(const std::string& path) {
-    const std::string dir = path.substr(0, path.find_last_of('/') + 1);
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::syncfs(fd);
-    ::close(fd);
-}
-
 uint64_t FileSize(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
-}
-
-bool WriteAll(int fd, const char* data, size_t bytes) {
-    while (bytes > 0) {
-        const ssize_t written = ::write(fd, data, bytes);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        bytes -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 //! Checks the file's length and removes the file; throws when the length is wrong. Waits
@@ -77,7 +59,7 @@ bool WriteAll(int fd, const char* data, size_t bytes) {
 void CheckAndRemove(const std::string& path, uint64_t bytes) {
     const uint64_t size = FileSize(path);
     ::unlink(path.c_str());
-    SettleFileSystem(path);
+    SettleFolder(path.substr(0, path.find_last_of('/') + 1));
     if (size != bytes)
         throw std::runtime_error("the file has " + std::to_string(size) + " bytes, not " +
                                  std::to_string(bytes));

@@ -22,6 +22,7 @@
 #include "ChildProcess.h"
 #include "CounterPattern.h"
 #include "Measurement.h"
+#include "RawWrites.h"
 #include "ScopedPath.h"
 
 namespace bench {
@@ -82,24 +83,6 @@ uint64_t FreeBytes(const std::string& dir) {
 
 //! Waits until the file system has settled what was removed (freeing, discarding), so that
 //! the next measurement does not pay for the one before.
-void SettleFileSystem(const std::string& dir) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::syncfs(fd);
-    ::close(fd);
-}
-
-bool WriteAll(int fd, const char* data, size_t bytes) {
-    while (bytes > 0) {
-        const ssize_t written = ::write(fd, data, bytes);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        bytes -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 ChildProcess::Options HeadlessChild(const BenchOptions& options) {
     ChildProcess::Options childOptions;
     // A machine with no display at all: nothing may lead the program to one.
@@ -142,7 +125,7 @@ std::optional<uint64_t> CheckAndRemove(const BenchOptions& options, const ChildO
         ~RemoveOnExit() {
             capture.Remove();
             sidecar.Remove();
-            SettleFileSystem(options.workDir);
+            SettleFolder(options.workDir);
         }
     } removeOnExit{options, capture, sidecar};
     if (!outcome.Succeeded()) {
@@ -314,7 +297,7 @@ int PieceWriteChild(const std::string& path, uint64_t bytes) {
             throw std::runtime_error(std::string("raw write failed: ") + std::strerror(errno));
         const uint64_t size = FileSize(path);
         ::unlink(path.c_str());
-        SettleFileSystem(path.substr(0, path.find_last_of('/') + 1) + ".");
+        SettleFolder(path.substr(0, path.find_last_of('/') + 1) + ".");
         if (size != bytes)
             throw std::runtime_error("the file has " + std::to_string(size) + " bytes, not " +
                                      std::to_string(bytes));
