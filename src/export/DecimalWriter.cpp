@@ -1,10 +1,10 @@
 #include "export/DecimalWriter.h"
 
 char* DecimalWriter::WriteLong(char* out, uint64_t value) {
-    if (highBase_ == 0 || value < highBase_ || value - highBase_ >= kLow) {
+    if (highBase_ == 0 || value < highBase_ || value - highBase_ >= LowDigitsBound) {
         // The digits before the last eight: new only every 10^8 steps.
-        uint64_t high = value / kLow;
-        highBase_ = high * kLow;
+        uint64_t high = value / LowDigitsBound;
+        highBase_ = high * LowDigitsBound;
         char reversed[16];
         highLength_ = 0;
         do {
@@ -15,7 +15,7 @@ char* DecimalWriter::WriteLong(char* out, uint64_t value) {
     }
     std::memcpy(out, high_, sizeof high_);
     out += highLength_;
-    const uint64_t text = EightDigits(static_cast<uint32_t>(value - highBase_)) | kZeros;
+    const uint64_t text = EightDigits(static_cast<uint32_t>(value - highBase_)) | AsciiZeros;
     std::memcpy(out, &text, 8);
     return out + 8;
 }

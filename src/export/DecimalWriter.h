@@ -17,11 +17,11 @@ public:
     //! Writes value's digits (no leading zeros; "0" for zero) at out, which must have Room
     //! bytes; returns the end of the digits.
     char* Write(char* out, uint64_t value) {
-        if (value >= kLow) return WriteLong(out, value);
+        if (value >= LowDigitsBound) return WriteLong(out, value);
         const uint64_t digits = EightDigits(static_cast<uint32_t>(value));
         // Leading zeros are the low bytes that are 0; the last digit always stays.
         const int zeros = digits == 0 ? 7 : std::countr_zero(digits) / 8;
-        const uint64_t text = (digits | kZeros) >> (8 * zeros);
+        const uint64_t text = (digits | AsciiZeros) >> (8 * zeros);
         std::memcpy(out, &text, 8);
         return out + (8 - zeros);
     }
@@ -29,8 +29,9 @@ public:
 private:
     static_assert(std::endian::native == std::endian::little,
                   "the digits' word is stored as it is, first digit in its lowest byte");
-    static constexpr uint64_t kLow = 100'000'000;  //!< The numbers the last eight digits hold
-    static constexpr uint64_t kZeros = 0x3030303030303030ULL;  //!< '0' in every byte
+    static constexpr uint64_t LowDigitsBound =
+        100'000'000;  //!< The numbers the last eight digits hold
+    static constexpr uint64_t AsciiZeros = 0x3030303030303030ULL;  //!< '0' in every byte
 
     //! The eight decimal digits of value (below 10^8), leading zeros included, one a byte, the
     //! first in the lowest byte; 0 to 9, not yet text. Each step splits every lane of the word
