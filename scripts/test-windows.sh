@@ -6,9 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${DIGIREC_WINDOWS_BUILD:-build/windows}
+# The toolchain alone chooses what a Windows build holds (no Qt window, no benchmarks), as it
+# does for a user who configures with nothing else.
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIGIREC_GUI=OFF -DDIGIREC_BENCH=OFF -DDIGIREC_WERROR=ON \
-    >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIGIREC_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
 case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
