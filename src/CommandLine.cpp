@@ -170,7 +170,8 @@ CommandLine ParseRecord(const std::vector<std::string>& arguments) {
         result.syncSeconds = PositiveNumber("--sync", v, "a number of seconds");
     });
     AddValue(app, "--frame-limit", [&](const std::string& v) {
-        result.frameLimit = WholeNumber<uint32_t>("--frame-limit", v, 1);
+        // Up to what the acquisition thread's 32-bit signed frame counter reaches.
+        result.frameLimit = static_cast<uint32_t>(WholeNumber<int32_t>("--frame-limit", v, 1));
     });
     AddEndingFlag(app, "--help", result.help);
     AddEndingFlag(app, "--version", result.version);

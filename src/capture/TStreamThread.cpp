@@ -17,7 +17,7 @@ TStreamThread::TStreamThread(DeviceLibrary& device, int32_t deviceIndex, TWriteT
       collector_(collector),
       pool_(pool),
       window_(std::move(window)),
-      frameLimit_(frameLimit),
+      frameLimit_(std::min(frameLimit, MostFrames)),
       tally_(static_cast<uint32_t>(pool.Points())) {}
 
 TStreamThread::~TStreamThread() { JoinBeforeDestruction(); }

@@ -37,6 +37,10 @@ public:
     static constexpr uint32_t SilenceMs = 1000;
     //! ...and at least this many reads in a row means the board delivers nothing any more.
     static constexpr uint32_t SilentReads = 16;
+    //! The most frames a run can attempt: the frame counter is 32-bit signed (the window
+    //! messages' frame index), so a run without a lower limit ends at this one, with the frame
+    //! limit's message, rather than overflow it (about 25 days of streaming at 8 MHz).
+    static constexpr uint32_t MostFrames = INT32_MAX;
 
     //! Frames attempted so far, read or failed.
     uint32_t Attempted() const { return attempted_.load(std::memory_order_relaxed); }

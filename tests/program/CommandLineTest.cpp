@@ -72,8 +72,8 @@ const ParseCase kParseCases[] = {
      With(Capture("c.bin"), [](CommandLine& l) { l.stream = true; l.syncSeconds = 0.001; })},
     {"FrameLimitSmallest", {"--frame-limit", "1", "c.bin"},
      With(Capture("c.bin"), [](CommandLine& l) { l.frameLimit = 1; })},
-    {"FrameLimitLargest", {"c.bin", "--frame-limit=4294967295"},
-     With(Capture("c.bin"), [](CommandLine& l) { l.frameLimit = 4294967295u; })},
+    {"FrameLimitLargest", {"c.bin", "--frame-limit=2147483647"},
+     With(Capture("c.bin"), [](CommandLine& l) { l.frameLimit = 2147483647u; })},
     // Only the first argument chooses a command.
     {"FileNamedVerifyAfterDoubleDash", {"--", "verify"}, Capture("verify")},
     {"FileNamedVerifyAfterAnOption", {"--headless", "verify"},
@@ -176,8 +176,9 @@ const ErrorCase kErrorCases[] = {
      "option --frame-limit needs a whole number of at least 1, not \"0\""},
     {"FrameLimitNegative", {"--frame-limit=-1", "c"}, "--frame-limit needs a whole number"},
     {"FrameLimitTrailingText", {"--frame-limit", "12k", "c"}, "not \"12k\""},
-    {"FrameLimitTooLarge", {"--frame-limit", "4294967296", "c"},
-     "option --frame-limit: 4294967296 is too large (at most 4294967295)"},
+    // The acquisition thread's frame counter is 32-bit signed.
+    {"FrameLimitTooLarge", {"--frame-limit", "2147483648", "c"},
+     "option --frame-limit: 2147483648 is too large (at most 2147483647)"},
     {"VerifyWithoutFile", {"verify"}, "verify needs a CAPTURE_FILE"},
     {"VerifyTwoFiles", {"verify", "a", "b"}, "unexpected argument: b"},
     {"VerifyRecordingOption", {"verify", "--headless", "a"}, "unknown option: --headless"},
