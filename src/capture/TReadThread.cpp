@@ -217,7 +217,11 @@ void TReadThread::Save() {
     // memory the process has just given back instead of memory the system must make ready.
     uint32_t error = WriteCapture(
         CollectList, high, file_, *window_,
-        [this](size_t first, size_t end) { ReleaseWritten(first, end); }, &checksum_);
+        [this](size_t first, size_t end) {
+            ReleaseWritten(first, end);
+            written_.store(end, std::memory_order_relaxed);
+        },
+        &checksum_);
     SaveStage stage = SaveStage::Write;
     if (const uint32_t closeError = file_.Close(); error == 0 && closeError != 0) {
         error = closeError;
@@ -246,7 +250,6 @@ void TReadThread::ReleaseWritten(size_t first, size_t end) {
         CollectList[k] = nullptr;
     }
     bytesWritten_.store(bytes, std::memory_order_relaxed);
-    written_.store(end, std::memory_order_relaxed);
 }
 
 void TReadThread::ReleaseCollected() {

@@ -109,7 +109,9 @@ private:
     void Save();
     //! Streaming: writes what is still held, closes the file and raises output bit 8.
     void FinishStream();
-    //! Entries first to end - 1 are in the file: their buffers go back now.
+    //! Entries first to end - 1 are in the file: their bytes are counted and their buffers go
+    //! back now. The caller counts the frames written: a streamed run drops written entries
+    //! from the front, so there an index is not a count.
     void ReleaseWritten(size_t first, size_t end);
     void ReleaseCollected();
 
