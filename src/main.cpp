@@ -49,14 +49,8 @@ FaceOutcome RunConsole(DeviceLibraryChoice& device, const std::string& captureFi
                        const RunOptions& runOptions) {
     platform::UseUtf8Console();
     ConsoleFace face(*device.library, captureFile, runOptions);
-    std::unique_ptr<platform::TerminationSignals> termination;
-    try {
-        termination =
-            std::make_unique<platform::TerminationSignals>([&face] { face.RequestStop(); });
-    } catch (const std::runtime_error& error) {
-        // Better a signal that ends the process unsaved than one that does nothing at all.
-        std::fprintf(stderr, "digirec: %s; they end the run without saving\n", error.what());
-    }
+    const auto termination =
+        platform::TerminationSignals::WatchOrSay([&face] { face.RequestStop(); });
     return face.Run(device.error);
 }
 
@@ -126,8 +120,8 @@ int Record(const CommandLine& options, char* programName) {
                                         ? "--headless needs a CAPTURE_FILE"
                                         : "running without a window needs a CAPTURE_FILE");
         }
-        // Before any thread exists, so that every thread inherits it.
-        if (!window) platform::TerminationSignals::Block();
+        // Before any thread exists (the window toolkit's too), so that every thread inherits it.
+        platform::TerminationSignals::Block();
         device = DeviceLibraryChoice::Make(options.deviceLibrary, options.simulate);
     } catch (const std::invalid_argument& error) {
         return ReportUsageError(error.what());

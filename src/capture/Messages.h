@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-//! Private window messages that the worker threads post to the main window. Both parameters
-//! are 32-bit; messages are posted, never sent.
+//! Private window messages that the worker threads (and the watcher of termination requests)
+//! post to the main window. Both parameters are 32-bit; messages are posted, never sent.
 enum WindowMessage : uint32_t {
     //! A frame read failed. wParam: index of the frame (0-based count of frames attempted);
     //! lParam: the device library's error code, or one of the FrameError codes below.
@@ -29,7 +29,16 @@ enum WindowMessage : uint32_t {
     //! them more slowly than the board delivers them, and the board has failed a read meanwhile
     //! (its FIFO overran). wParam: frames waiting; lParam: 0.
     UM_DISKTOOSLOW = 0x49C,
+    //! The process was asked to end (SIGINT, SIGTERM, SIGHUP; on Windows Ctrl+C, Ctrl+Break or
+    //! closing the console): stop the run and save it, as closing the window and answering Yes
+    //! does, then close. Handled by the face, which owns the closing. Both parameters 0.
+    UM_TERMINATE = 0x49D,
 };
+
+//! The messages TMainForm::DispatchMessage handles: every one a worker posts.
+inline constexpr bool IsFormMessage(uint32_t message) {
+    return message >= UM_FRAMEERROR && message <= UM_DISKTOOSLOW;
+}
 
 //! Where saving the capture file failed (UM_SAVEFAILED's wParam).
 enum class SaveStage : uint32_t { Create = 0, Write = 1, Close = 2 };

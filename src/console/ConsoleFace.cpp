@@ -58,10 +58,7 @@ void ConsoleFace::DispatchPending() {
     }
     // As closing the window and answering Yes; during a stop already under way it does
     // nothing more.
-    if (stopRequested_.exchange(false)) {
-        form_->NoteStopReason(StopReason::Signal);
-        form_->Guarded([&] { form_->StopButtonClick(); });
-    }
+    if (stopRequested_.exchange(false)) form_->Guarded([&] { form_->TerminationRequested(); });
 }
 
 void ConsoleFace::PrintSummary() const {

@@ -278,6 +278,11 @@ void TMainForm::DiskTooSlowMessage(uint32_t framesWaiting) {
     StopButtonClick();
 }
 
+void TMainForm::TerminationRequested() {
+    NoteStopReason(StopReason::Signal);
+    StopButtonClick();
+}
+
 std::string TMainForm::CaptureFileText() const {
     return '"' + CaptureFileName + '"';
 }

@@ -68,6 +68,10 @@ public:
     void BoardSilentMessage(uint32_t silentMs, uint32_t lastError);
     //! Streaming: frames wait to be written faster than the disk takes them.
     void DiskTooSlowMessage(uint32_t framesWaiting);
+    //! The process was asked to end (a termination signal, the console closed): the run in
+    //! progress stops and is saved, as when the window is closed and Yes answered. Closing
+    //! is the face's to do afterwards; during a stop already under way this changes nothing.
+    void TerminationRequested();
 
     //! Runs a handler as a face calls it: what escapes it is shown in an error box, and the
     //! event loop goes on. True when the handler ran to its end.
@@ -101,8 +105,8 @@ public:
     //! How runs are made and described (the sidecar, the device library's description).
     RunOptions Options;
 
-    //! Why the run in progress stops, when something other than the Stop button stops it (a
-    //! termination request without a window); the first reason given holds.
+    //! Why the run in progress stops, when something other than the Stop button stops it; the
+    //! first reason given holds.
     void NoteStopReason(StopReason reason);
     //! The record of the last run that got as far as its stop; none before that.
     const std::optional<RunRecord>& LastRunRecord() const { return lastRecord_; }

@@ -1,5 +1,6 @@
 #include "platform/TerminationSignals.h"
 
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
 
@@ -113,5 +114,15 @@ void TerminationSignals::Watch() {
 }
 
 #endif
+
+std::unique_ptr<TerminationSignals> TerminationSignals::WatchOrSay(
+    std::function<void()> onRequest) {
+    try {
+        return std::make_unique<TerminationSignals>(std::move(onRequest));
+    } catch (const std::runtime_error& error) {
+        std::fprintf(stderr, "digirec: %s; they end the run without saving\n", error.what());
+        return nullptr;
+    }
+}
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "capture/Messages.h"
 #include "form/FormLayout.h"
 #include "form/TMainForm.h"
 #include "qt/ListBox.h"
@@ -53,6 +54,7 @@ ListBox* MakeListBox(QWidget* parent, const char* name) {
 MainWindow::MainWindow(DeviceLibrary& library, std::string captureFile, MessageBoxes& boxes,
                        QWidget* parent)
     : QWidget(parent), target_([this](uint32_t message, uint32_t wParam, uint32_t lParam) {
+          if (message == UM_TERMINATE) return Terminate();
           form_->Guarded([&] { form_->DispatchMessage(message, wParam, lParam); });
       }) {
     setObjectName(QStringLiteral("MainForm"));
@@ -181,6 +183,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     bool canClose = false;  // a query that failed keeps the window, and the run, going
     form_->Guarded([&] { canClose = form_->FormCloseQuery(); });
     event->setAccepted(canClose);
+}
+
+void MainWindow::Terminate() {
+    form_->Guarded([this] { form_->TerminationRequested(); });
+    // The run is saved (or its stop is under way), so the close asks nothing.
+    close();
 }
 
 void MainWindow::DispatchPending() {

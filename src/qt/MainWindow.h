@@ -43,6 +43,8 @@ protected:
 
 private:
     void DispatchPending() override;
+    //! A termination request: stop and save the run, then close.
+    void Terminate();
 
     void CreateBoardColumn();
     void CreateButtonColumn();

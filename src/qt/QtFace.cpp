@@ -1,6 +1,8 @@
 #include "qt/QtFace.h"
 
+#include "capture/Messages.h"
 #include "form/TMainForm.h"
+#include "platform/TerminationSignals.h"
 #include "qt/Application.h"
 #include "qt/MainWindow.h"
 #include "qt/QtMessageBoxes.h"
@@ -20,6 +22,10 @@ FaceOutcome RunQtFace(DeviceLibrary& library, const std::string& deviceError,
     if (!deviceError.empty()) form.LogStatus(deviceError);
     form.Guarded([&] { form.FormCreate(); });
     window.show();
+    // A terminal's Ctrl+C, or a remote session that drops, saves the run as closing the window
+    // and answering Yes would.
+    const auto termination = platform::TerminationSignals::WatchOrSay(
+        [port = form.Port()] { port->Post(UM_TERMINATE, 0, 0); });
     const int status = Application::exec();
     return {status, form.ThreadsLeftRunning()};
 }

@@ -1,6 +1,8 @@
 #include "win32/Win32Face.h"
 
+#include "capture/Messages.h"
 #include "form/TMainForm.h"
+#include "platform/TerminationSignals.h"
 #include "win32/Win32MainWindow.h"
 #include "win32/Win32MessageBoxes.h"
 
@@ -15,6 +17,10 @@ FaceOutcome RunWin32Face(DeviceLibrary& library, const std::string& deviceError,
     form.Guarded([&] { form.FormCreate(); });
     // As the process was started: normal, minimised or maximised.
     window.Show(SW_SHOWDEFAULT);
+    // Started from a console: Ctrl+C, Ctrl+Break or closing the console save the run as
+    // closing the window and answering Yes would.
+    const auto termination = platform::TerminationSignals::WatchOrSay(
+        [port = form.Port()] { port->Post(UM_TERMINATE, 0, 0); });
     const int status = window.RunMessageLoop();
     return {status, form.ThreadsLeftRunning()};
 }

@@ -222,6 +222,15 @@ LRESULT CALLBACK Win32MainWindow::WindowProcedure(HWND window, UINT message, WPA
 
 LRESULT Win32MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND window = Handle();
+    if (IsFormMessage(message)) {
+        if (form_) {
+            form_->Guarded([&] {
+                form_->DispatchMessage(message, static_cast<uint32_t>(wParam),
+                                       static_cast<uint32_t>(lParam));
+            });
+        }
+        return 0;
+    }
     switch (message) {
         case WM_COMMAND:
             if (lParam != 0) OnCommand(LOWORD(wParam), HIWORD(wParam));
@@ -232,19 +241,10 @@ LRESULT Win32MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
                 form_->Guarded([this] { form_->DTCTimeTimer(); });
             }
             return 0;
-        case UM_FRAMEERROR:
-        case UM_FRAMELIMIT:
-        case UM_FRAMEDONE:
-        case UM_SAVEPROGRESS:
-        case UM_ALLOCFAILED:
-        case UM_SAVEFAILED:
-        case UM_BOARDSILENT:
-            if (form_) {
-                form_->Guarded([&] {
-                    form_->DispatchMessage(message, static_cast<uint32_t>(wParam),
-                                           static_cast<uint32_t>(lParam));
-                });
-            }
+        case UM_TERMINATE:
+            if (form_) form_->Guarded([this] { form_->TerminationRequested(); });
+            // The run is saved (or its stop is under way), so the close asks nothing.
+            ::PostMessageW(window, WM_CLOSE, 0, 0);
             return 0;
         case WM_SIZE:
             ArrangeControls(LOWORD(lParam), HIWORD(lParam));

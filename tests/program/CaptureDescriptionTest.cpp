@@ -120,17 +120,34 @@ TEST_F(CaptureDescription, ASidecarThatCannotBeWrittenIsSaidAndTheRunCountsAsSav
 }
 
 TEST_F(CaptureDescription, TheWindowLeavesASidecarToo) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(DIGIREC_EXE), {"--simulate", "end=800000,fifo=16000000", capture});
-    ASSERT_TRUE(process.waitForStarted());
+    StartWindow("end=800000,fifo=16000000", capture);
     const QString sidecar = capture + ".json";
     for (int i = 0; i < 600 && !QFile::exists(sidecar); ++i) QThread::msleep(100);
     process.kill();
     process.waitForFinished();
     EXPECT_EQ(Verify(capture), 0);
 }
+
+struct WindowTerminationTest : HeadlessRun, ::testing::TestWithParam<int> {};
+
+// Ctrl+C in the terminal that started the window, the terminal closed, a remote session
+// dropped: the run is saved as when the window is closed and Yes answered, and it closes.
+TEST_P(WindowTerminationTest, SavesTheRunAndClosesTheWindow) {
+    StartWindow("end=never,fifo=16000000", capture);
+    // The run opens its file as it starts; frames arrive soon after.
+    for (int i = 0; i < 600 && !QFile::exists(capture); ++i) QThread::msleep(100);
+    QThread::msleep(300);
+    ::kill(static_cast<pid_t>(process.processId()), GetParam());
+    EXPECT_EQ(Finish(), 0);
+    const Sidecar::ReadResult sidecar = Sidecar::Read(capture.toStdString() + ".json");
+    ASSERT_EQ(sidecar.status, Sidecar::ReadResult::Status::Read) << sidecar.problem;
+    EXPECT_EQ(sidecar.record.stopReason, StopReason::Signal);
+    EXPECT_GT(FramesInFile(), 0u);
+    EXPECT_EQ(Verify(capture), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowTerminationTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST_F(CaptureDescription, AStreamedRunStopsWhenTheDiskCannotKeepUpAndKeepsEveryFrameRead) {
     // A pipe read more slowly than the board's 16 MB/s stands for a slow disk; once digirec

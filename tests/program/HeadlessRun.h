@@ -33,6 +33,14 @@ struct HeadlessRun {
         process.start(QStringLiteral(DIGIREC_EXE), arguments);
         ASSERT_TRUE(process.waitForStarted());
     }
+    //! The window, drawn off screen, with a run on the simulated board.
+    void StartWindow(const QString& settings, const QString& path) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(DIGIREC_EXE), {"--simulate", settings, path});
+        ASSERT_TRUE(process.waitForStarted());
+    }
     int Finish() {
         EXPECT_TRUE(process.waitForFinished(120'000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);

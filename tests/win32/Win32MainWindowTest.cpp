@@ -88,6 +88,45 @@ TEST(Win32Messages, PostsFromAWorkerThreadReachTheFormInTheirOrder) {
     EXPECT_EQ(WindowText(h.RepLabel(4)), "64/64");
 }
 
+// Every message a worker may post must pass the window procedure on to the form: one that is
+// left out goes to DefWindowProc, and the run it should end goes on.
+struct EndingMessageCase {
+    const char* name;
+    uint32_t message;
+    uint32_t wParam;
+    uint32_t lParam;
+    const char* logged;  //!< The start of the line the form logs for it
+};
+
+const EndingMessageCase kEndingMessages[] = {
+    {"FrameLimit", UM_FRAMELIMIT, 0, 0, "Risk of overflow; stopping..."},
+    {"AllocFailed", UM_ALLOCFAILED, 7, 0, "Out of memory for frame buffers after 7 buffers"},
+    {"BoardSilent", UM_BOARDSILENT, 1000, 1167, "No frame could be read for 1 s"},
+    {"DiskTooSlow", UM_DISKTOOSLOW, 2048, 0, "The disk cannot keep up with the board"},
+};
+
+void PrintTo(const EndingMessageCase& c, std::ostream* out) { *out << c.name; }
+
+class EndingMessageTest : public ::testing::TestWithParam<EndingMessageCase> {};
+
+TEST_P(EndingMessageTest, FromAWorkerReachesTheFormAndEndsTheRun) {
+    const EndingMessageCase& c = GetParam();
+    Win32WindowHarness h(SlowFrames);
+    h.form->Limits.frameLimit = 100'000;
+    h.form->Guarded([&] { h.form->FormCreate(); });
+    ASSERT_TRUE(h.form->RunInProgress());
+    std::thread([&, port = h.form->Port()] { port->Post(c.message, c.wParam, c.lParam); }).join();
+    ASSERT_TRUE(h.DispatchUntil([&] { return !h.form->RunInProgress(); }));
+    const std::vector<std::string> lines = Win32WindowHarness::Lines(h.Control(W::StatusListId));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.rfind(c.logged, 0) == 0; }))
+        << c.logged;
+    EXPECT_EQ(lines.back(), "Stopped.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Win32Messages, EndingMessageTest, ::testing::ValuesIn(kEndingMessages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The form's own selection (at start-up, after Redetect) must not count as the user's: only a
 // click or a key in the list takes a new board.
 struct SelectionCase {
@@ -210,6 +249,25 @@ TEST(Win32Close, DuringARunItAsksCancelKeepsTheRunAndYesSavesBeforeTheWindowGoes
     EXPECT_FALSE(h.form->RunInProgress());
     EXPECT_TRUE(h.device.outputBit8.load());
     EXPECT_TRUE(std::filesystem::exists(h.captureFile));
+}
+
+TEST(Win32Close, ATerminationRequestSavesTheRunAndClosesWithoutAsking) {
+    // Ctrl+C or closing the console that started the window: its handler posts from a thread
+    // of the system's.
+    Win32WindowHarness h(SlowFrames);
+    h.form->Limits.frameLimit = 100'000;
+    h.form->Guarded([&] { h.form->FormCreate(); });
+    h.window->Show();
+    ASSERT_TRUE(h.form->RunInProgress());
+    HWND window = h.Handle();
+    std::thread([port = h.form->Port()] { port->Post(UM_TERMINATE, 0, 0); }).join();
+    ASSERT_TRUE(h.DispatchUntil([&] { return !::IsWindow(window); }));
+    EXPECT_TRUE(h.boxes.shown.empty());
+    EXPECT_FALSE(h.form->RunInProgress());
+    EXPECT_TRUE(h.device.outputBit8.load());
+    EXPECT_GT(std::filesystem::file_size(h.captureFile), 0u);
+    ASSERT_TRUE(h.form->LastRunRecord().has_value());
+    EXPECT_EQ(h.form->LastRunRecord()->stopReason, StopReason::Signal);
 }
 
 }  // namespace
