@@ -23,13 +23,27 @@ std::string Losses(const RunRecord& r) {
         if (r.overruns > 0) failed += " (" + GroupedDigits(r.overruns) + " overruns)";
         if (!r.failedFrames.empty()) {
             failed += ", the first frame #" + std::to_string(r.failedFrames.front().frame) +
-                      " with error " + std::to_string(static_cast<int32_t>(r.failedFrames.front().code));
+                      " with error " +
+                      std::to_string(static_cast<int32_t>(r.failedFrames.front().code));
         }
         add(failed);
     }
-    if (r.framesShort > 0) add(GroupedDigits(r.framesShort) + " short");
-    if (r.framesOddByteCount > 0) add(GroupedDigits(r.framesOddByteCount) + " with an odd byte count");
-    return text.empty() ? "no frame lost" : "frames lost: " + text;
+    if (r.framesOddByteCount > 0)
+        add(GroupedDigits(r.framesOddByteCount) + " with an odd byte count");
+    // A stop that the file's own failure forced leaves the frames read since then unwritten;
+    // at any other stop the frames read after it were never part of the capture.
+    const bool cutShort =
+        r.stopReason == StopReason::WriteFailed || r.stopReason == StopReason::DiskTooSlow;
+    if (cutShort && r.framesNotKept > 0)
+        add(GroupedDigits(r.framesNotKept) + " read but not written");
+    std::string said = text.empty() ? "no frame lost" : "frames lost: " + text;
+    // A short frame is in the file with every sample the board gave for it; whether the board
+    // dropped the rest only the data can tell, so it is told apart from the losses.
+    if (r.framesShort > 0) {
+        said += "; " + GroupedDigits(r.framesShort) + " short frame" +
+                (r.framesShort == 1 ? "" : "s") + " kept as delivered";
+    }
+    return said;
 }
 
 }  // namespace
