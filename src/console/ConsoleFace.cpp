@@ -62,16 +62,18 @@ void ConsoleFace::DispatchPending() {
 }
 
 void ConsoleFace::PrintSummary() const {
+    // Only a run that got as far as its stop has a record.
+    const auto& record = form_->LastRunRecord();
     if (Status() == kNotSaved) {
         // The reason is in the log, which may be going to a file nobody watches: the status
         // alone would leave a script's caller guessing.
-        ConsoleOutput::PrintLine(stderr, "digirec: this run's capture was not saved in full to " +
-                                             form_->CaptureFileName +
-                                             "; the log on standard output says why");
+        const std::string what =
+            record ? "the capture in " + form_->CaptureFileName + " is incomplete or missing"
+                   : "the run did not start, and " + form_->CaptureFileName + " is as it was";
+        ConsoleOutput::PrintLine(stderr,
+                                 "digirec: " + what + "; the log on standard output says why");
         return;
     }
-    // Only a run that got as far as its stop and saved its file has figures worth giving.
-    const auto& record = form_->LastRunRecord();
     if (!record || Status() == kUsageOrNoBoard) return;
     for (const std::string& line :
          RunSummaryLines(*record, form_->CaptureFileName, form_->LastSidecar())) {

@@ -124,9 +124,10 @@ TEST_P(OpenFailureTest, EndsTheProgramWith1BeforeAnyFrameIsRead) {
     EXPECT_EQ(ReadOut(), QStringList({"Starting...", "Cannot open the capture file \"" + path +
                                                          "\": " + c.reason +
                                                          ". The run is not started."}));
-    // A caller that keeps only standard error still learns that this run saved nothing.
-    EXPECT_EQ(Err(), "digirec: this run's capture was not saved in full to " + path +
-                         "; the log on standard output says why\n");
+    // A caller that keeps only standard error still learns that this run saved nothing, and
+    // that a file there (the other run's) is none of its doing.
+    EXPECT_EQ(Err(), "digirec: the run did not start, and " + path +
+                         " is as it was; the log on standard output says why\n");
     if (c.heldByAnotherRun) {
         // The run that holds it goes on untouched, and saves its own capture whole.
         ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
