@@ -40,12 +40,17 @@ Number WholeNumber(const std::string& option, const std::string& text, Number mi
 }
 
 //! A finite number above 0 ("2.5", "1e6"); what names the kind of number, for the message.
-double PositiveNumber(const std::string& option, const std::string& text, const char* what) {
+//! With zeroMeans, 0 is taken too, for what zeroMeans says ("an external clock").
+double PositiveNumber(const std::string& option, const std::string& text, const char* what,
+                      const char* zeroMeans = nullptr) {
     double value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end || !std::isfinite(value) || value <= 0) {
-        throw std::invalid_argument("option " + option + " needs " + what + " above 0, not \"" +
+    const bool inRange = value > 0 || (value == 0 && zeroMeans != nullptr);
+    if (error != std::errc() || stop != end || !std::isfinite(value) || !inRange) {
+        const std::string range =
+            zeroMeans != nullptr ? std::string(", or 0 for ") + zeroMeans : " above 0";
+        throw std::invalid_argument("option " + option + " needs " + what + range + ", not \"" +
                                     text + "\"");
     }
     return value;
@@ -226,7 +231,8 @@ CommandLine ParseExport(const std::vector<std::string>& arguments) {
     });
     AddValue(app, "--channels", [&](const std::string& v) { options.channels = v; });
     AddValue(app, "--samplerate", [&](const std::string& v) {
-        options.sampleRateHz = PositiveNumber("--samplerate", v, "a rate in Hz");
+        options.sampleRateHz =
+            PositiveNumber("--samplerate", v, "a rate in Hz", "an external clock");
     });
     AddEndingFlag(app, "--help", result.help);
 
@@ -351,8 +357,8 @@ std::string ExportHelpText() {
            "  --count N              export N samples (default: up to the end)\n"
            "  --channels LIST        the channels to keep, e.g. 0-7 or 0,3,8-15 (default: all\n"
            "                         16; channel n is bit n of a sample)\n"
-           "  --samplerate HZ        the sample rate; needed for a capture without\n"
-           "                         CAPTURE_FILE.json\n"
+           "  --samplerate HZ        the sample rate (0: an external clock); needed for a\n"
+           "                         capture without CAPTURE_FILE.json\n"
            "  --help                 show this help and exit\n"
            "\n"
            "Exit status:\n"

@@ -1,7 +1,10 @@
 #include "record/Sidecar.h"
 
+#include <charconv>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -81,71 +84,168 @@ ordered_json FramesJson(const RunRecord& r) {
     return frames;
 }
 
-std::vector<FrameNote> NotesFrom(const json& list, bool withSamples) {
-    std::vector<FrameNote> notes;
-    for (const json& entry : list) {
-        FrameNote note;
-        note.frame = entry.at("frame").get<uint32_t>();
-        if (withSamples) {
-            note.samples = entry.at("samples").get<uint32_t>();
-        } else {
-            note.code = entry.at("code").get<uint32_t>();
+//! Why a sidecar that is JSON cannot be read, in words.
+struct Unfit : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+//! A value of the sidecar with where it stands in it ("frames.failed_frames[2].code"), so that
+//! one missing or of the wrong kind is named as a person finds it in the file, rather than in
+//! the JSON library's words.
+class Field {
+public:
+    explicit Field(const json& value, std::string path = "")
+        : value_(value), path_(std::move(path)) {}
+
+    //! As a message names it: its path, quoted; "it" for the whole sidecar.
+    std::string Name() const { return path_.empty() ? "it" : '"' + path_ + '"'; }
+
+    //! The object's member key.
+    Field operator[](const char* key) const {
+        if (!value_.is_object()) throw Unfit(Name() + " is not an object");
+        const std::string path = path_.empty() ? key : path_ + "." + key;
+        const auto member = value_.find(key);
+        if (member == value_.end()) throw Unfit("it has no \"" + path + "\"");
+        return Field(*member, path);
+    }
+
+    //! The list's entries, each named by its index.
+    std::vector<Field> Entries() const {
+        if (!value_.is_array()) throw Unfit(Name() + " is not a list");
+        std::vector<Field> entries;
+        for (size_t k = 0; k < value_.size(); ++k)
+            entries.emplace_back(value_[k], path_ + "[" + std::to_string(k) + "]");
+        return entries;
+    }
+
+    bool IsNull() const { return value_.is_null(); }
+
+    std::string Text() const {
+        if (!value_.is_string()) throw Unfit(Name() + " is not text");
+        return value_.get<std::string>();
+    }
+
+    double Number() const {
+        if (!value_.is_number()) throw Unfit(Name() + " is not a number");
+        return value_.get<double>();
+    }
+
+    //! A whole number that Whole holds: the library would wrap -1 round into a huge count, or
+    //! cut 2.5 down to 2, without a word.
+    template <typename Whole>
+    Whole WholeNumber() const {
+        bool fits = false;
+        if (value_.is_number_unsigned()) {
+            fits = std::in_range<Whole>(value_.get<uint64_t>());
+        } else if (value_.is_number_integer()) {
+            fits = std::in_range<Whole>(value_.get<int64_t>());
+        } else if (!value_.is_number()) {
+            throw Unfit(Name() + " is not a number");
         }
-        note.atSample = entry.at("at_sample").get<uint64_t>();
+        if (!fits) {
+            throw Unfit(Name() + " is not a whole number from " +
+                        std::to_string(std::numeric_limits<Whole>::min()) + " to " +
+                        std::to_string(std::numeric_limits<Whole>::max()));
+        }
+        return value_.get<Whole>();
+    }
+
+private:
+    const json& value_;
+    std::string path_;
+};
+
+std::vector<FrameNote> NotesFrom(const Field& list, bool withSamples) {
+    std::vector<FrameNote> notes;
+    for (const Field& entry : list.Entries()) {
+        FrameNote note;
+        note.frame = entry["frame"].WholeNumber<uint32_t>();
+        if (withSamples) {
+            note.samples = entry["samples"].WholeNumber<uint32_t>();
+        } else {
+            note.code = entry["code"].WholeNumber<uint32_t>();
+        }
+        note.atSample = entry["at_sample"].WholeNumber<uint64_t>();
         notes.push_back(note);
     }
     return notes;
 }
 
-uint32_t ParseHexId(const std::string& text) {
-    size_t used = 0;
-    const unsigned long value = std::stoul(text, &used, 16);
-    if (used != text.size() || value > UINT32_MAX) throw std::invalid_argument("bad product id");
-    return static_cast<uint32_t>(value);
+//! A product id as HexId writes it ("0x0D10").
+uint32_t ProductId(const Field& field) {
+    const std::string text = field.Text();
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (text.starts_with("0x") || text.starts_with("0X")) begin += 2;
+    uint32_t value = 0;
+    const auto [stop, error] = std::from_chars(begin, end, value, 16);
+    if (error != std::errc() || stop != end) {
+        throw Unfit(field.Name() + " is not a hexadecimal number like 0x0D10");
+    }
+    return value;
 }
 
-RunRecord RecordFrom(const json& j) {
-    RunRecord r;
-    r.formatVersion = j.at("format").at("version").get<int>();
-    r.digirecVersion = j.at("digirec_version").get<std::string>();
-    r.captureFile = j.at("capture_file").get<std::string>();
-    r.samplesPerFrame = j.at("samples").at("samples_per_frame").get<uint32_t>();
-    const json& clock = j.at("sample_clock");
-    r.sampleClockHz = clock.at("hz").is_null() ? 0.0 : clock.at("hz").get<double>();
-    const json& board = j.at("board");
-    r.boardIndex = board.at("index").get<int32_t>();
-    r.boardName = board.at("name").get<std::string>();
-    r.productId = ParseHexId(board.at("product_id").get<std::string>());
-    const json& device = j.at("device_library");
-    r.simulated = device.at("kind").get<std::string>() == "simulated board";
-    if (r.simulated) {
-        r.simulationSettings = device.at("settings").get<std::string>();
-    } else {
-        r.deviceLibrary = device.at("path").get<std::string>();
+//! Checks by "format.name" that the JSON is a digirec sidecar at all before its fields are
+//! read, so that some other JSON file is called that rather than a sidecar with fields missing.
+void CheckIsSidecar(const Field& sidecar) {
+    std::string name;
+    try {
+        name = sidecar["format"]["name"].Text();
+    } catch (const Unfit& unfit) {
+        throw Unfit(std::string("it is not a digirec sidecar: ") + unfit.what());
     }
-    r.streamed = j.at("mode").get<std::string>() == "streamed";
-    const json& run = j.at("run");
-    r.startedUtc = run.at("started_utc").get<std::string>();
-    r.stoppedUtc = run.at("stopped_utc").get<std::string>();
-    r.durationSeconds = run.at("duration_seconds").get<double>();
-    r.stopReason = StopReasonFromKey(run.at("stop_reason").get<std::string>());
-    const json& frames = j.at("frames");
-    r.framesRead = frames.at("read").get<uint64_t>();
-    r.framesWritten = frames.at("written").get<uint64_t>();
-    r.framesFailed = frames.at("failed").get<uint64_t>();
-    r.failedFrames = NotesFrom(frames.at("failed_frames"), false);
-    r.framesShort = frames.at("short").get<uint64_t>();
-    r.shortFrames = NotesFrom(frames.at("short_frames"), true);
-    r.framesOddByteCount = frames.at("odd_byte_count").get<uint64_t>();
-    r.overruns = frames.at("overruns").get<uint64_t>();
-    r.framesNotKept = frames.at("read_after_stop_not_kept").get<uint64_t>();
-    const json& file = j.at("file");
-    r.samplesInFile = file.at("samples").get<uint64_t>();
-    r.bytesInFile = file.at("bytes").get<uint64_t>();
-    r.checksumAlgorithm = file.at("checksum").at("algorithm").get<std::string>();
-    r.checksum = file.at("checksum").at("value").get<std::string>();
-    r.averageSamplesPerSecond = j.at("average_samples_per_second").get<double>();
+    if (name != kFormatName) throw Unfit("it is not a digirec sidecar");
+}
+
+RunRecord RecordFrom(const Field& j) {
+    RunRecord r;
+    r.formatVersion = j["format"]["version"].WholeNumber<int>();
+    r.digirecVersion = j["digirec_version"].Text();
+    r.captureFile = j["capture_file"].Text();
+    r.samplesPerFrame = j["samples"]["samples_per_frame"].WholeNumber<uint32_t>();
+    const Field hz = j["sample_clock"]["hz"];
+    r.sampleClockHz = hz.IsNull() ? 0.0 : hz.Number();
+    const Field board = j["board"];
+    r.boardIndex = board["index"].WholeNumber<int32_t>();
+    r.boardName = board["name"].Text();
+    r.productId = ProductId(board["product_id"]);
+    const Field device = j["device_library"];
+    r.simulated = device["kind"].Text() == "simulated board";
+    if (r.simulated) {
+        r.simulationSettings = device["settings"].Text();
+    } else {
+        r.deviceLibrary = device["path"].Text();
+    }
+    r.streamed = j["mode"].Text() == "streamed";
+    const Field run = j["run"];
+    r.startedUtc = run["started_utc"].Text();
+    r.stoppedUtc = run["stopped_utc"].Text();
+    r.durationSeconds = run["duration_seconds"].Number();
+    r.stopReason = StopReasonFromKey(run["stop_reason"].Text());
+    const Field frames = j["frames"];
+    r.framesRead = frames["read"].WholeNumber<uint64_t>();
+    r.framesWritten = frames["written"].WholeNumber<uint64_t>();
+    r.framesFailed = frames["failed"].WholeNumber<uint64_t>();
+    r.failedFrames = NotesFrom(frames["failed_frames"], false);
+    r.framesShort = frames["short"].WholeNumber<uint64_t>();
+    r.shortFrames = NotesFrom(frames["short_frames"], true);
+    r.framesOddByteCount = frames["odd_byte_count"].WholeNumber<uint64_t>();
+    r.overruns = frames["overruns"].WholeNumber<uint64_t>();
+    r.framesNotKept = frames["read_after_stop_not_kept"].WholeNumber<uint64_t>();
+    const Field file = j["file"];
+    r.samplesInFile = file["samples"].WholeNumber<uint64_t>();
+    r.bytesInFile = file["bytes"].WholeNumber<uint64_t>();
+    r.checksumAlgorithm = file["checksum"]["algorithm"].Text();
+    r.checksum = file["checksum"]["value"].Text();
+    r.averageSamplesPerSecond = j["average_samples_per_second"].Number();
     return r;
+}
+
+//! An exception's words without the code in brackets that the JSON library puts first
+//! ("[json.exception.parse_error.101] parse error at line 1, ..."), which tells a user nothing.
+std::string WithoutLibraryCode(const std::string& what) {
+    const size_t close = what.find("] ");
+    return what.starts_with('[') && close != std::string::npos ? what.substr(close + 2) : what;
 }
 
 }  // namespace
@@ -199,11 +299,10 @@ Sidecar::ReadResult Sidecar::Read(const std::string& path) {
         return result;
     }
     try {
-        const json j = json::parse(text);
-        if (j.at("format").at("name").get<std::string>() != kFormatName) {
-            throw std::invalid_argument("it is not a digirec sidecar");
-        }
-        const int version = j.at("format").at("version").get<int>();
+        const json parsed = json::parse(text);
+        const Field sidecar(parsed);
+        CheckIsSidecar(sidecar);
+        const int version = sidecar["format"]["version"].WholeNumber<int>();
         if (version > RunRecord::FormatVersion) {
             result.status = Status::LaterVersion;
             result.problem = "the sidecar " + path + " is of format version " +
@@ -211,11 +310,12 @@ Sidecar::ReadResult Sidecar::Read(const std::string& path) {
                              std::to_string(RunRecord::FormatVersion) + ")";
             return result;
         }
-        result.record = RecordFrom(j);
+        result.record = RecordFrom(sidecar);
         result.status = Status::Read;
     } catch (const std::exception& error) {
         result.status = Status::Unreadable;
-        result.problem = "the sidecar " + path + " cannot be read: " + error.what();
+        result.problem =
+            "the sidecar " + path + " cannot be read: " + WithoutLibraryCode(error.what());
     }
     return result;
 }

@@ -76,6 +76,17 @@ TEST_F(ExportCommandTest, TakesTheSampleRateGivenOverTheSidecars) {
     EXPECT_NE(ReadFile(options_.vcdFile).find("External sample clock"), std::string::npos);
 }
 
+TEST_F(ExportCommandTest, ARateOfZeroStandsForASidecarThatSaysExternalClock) {
+    // Given as 0, the rate is given: it is no reason to ask for a sidecar.
+    options_.sampleRateHz = 0.0;
+    const CommandResult result = RunExport(options_);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("16 channels, external clock."), std::string::npos) << result.out;
+    const std::string vcd = ReadFile(options_.vcdFile);
+    EXPECT_NE(vcd.find("The times count samples"), std::string::npos);
+    EXPECT_NE(vcd.find("$timescale 1 s $end"), std::string::npos);
+}
+
 TEST_F(ExportCommandTest, RefusesWhatItCannotDoAndWritesNothing) {
     struct Case {
         const char* name;

@@ -106,6 +106,13 @@ const ParseCase kParseCases[] = {
                 e.srFile = "o.sr";
                 e.start = 18446744073709551615u;
             })},
+    // 0 is an external clock of unknown rate: one time step per sample.
+    {"ExportSampleRateZero", {"export", "c", "--vcd", "o", "--samplerate", "0"},
+     Export("c",
+            [](ExportOptions& e) {
+                e.vcdFile = "o";
+                e.sampleRateHz = 0.0;
+            })},
     {"ExportHelpNeedsNothingElse", {"export", "--help"},
      With(Export("", [](ExportOptions&) {}), [](CommandLine& l) { l.help = true; })},
 };
@@ -196,9 +203,13 @@ const ErrorCase kErrorCases[] = {
      "--start: 18446744073709551616 is too large"},
     {"ExportCountZero", {"export", "c", "--vcd", "o", "--count=0"},
      "option --count needs a whole number of at least 1"},
-    {"ExportSampleRateZero", {"export", "c", "--vcd", "o", "--samplerate", "0"},
-     "option --samplerate needs a rate in Hz above 0, not \"0\""},
+    {"ExportSampleRateNegative", {"export", "c", "--vcd", "o", "--samplerate", "-1"},
+     "option --samplerate needs a rate in Hz, or 0 for an external clock, not \"-1\""},
     {"ExportSampleRateText", {"export", "c", "--vcd", "o", "--samplerate", "fast"},
+     "--samplerate needs a rate in Hz"},
+    {"ExportSampleRateNan", {"export", "c", "--vcd", "o", "--samplerate=nan"},
+     "--samplerate needs a rate in Hz"},
+    {"ExportSampleRateInfinite", {"export", "c", "--vcd", "o", "--samplerate", "inf"},
      "--samplerate needs a rate in Hz"},
     {"ExportVersion", {"export", "--version"}, "unknown option: --version"},
 };

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <stdexcept>
 
 #include "record/Sidecar.h"
 #include "record/Xxh3Checksum.h"
@@ -85,9 +87,17 @@ TEST(Sidecar, AnExternalClockIsSaidAsSuchNotAsZeroHertz) {
     EXPECT_NE(json.find("\"hz\": null"), std::string::npos) << json;
 }
 
+//! The sidecar SampleRecord gives, with its text from replaced by to: one value made wrong.
+std::string WrittenWith(const std::string& from, const std::string& to) {
+    std::string text = Sidecar::ToJson(SampleRecord());
+    const size_t at = text.find(from);
+    if (at == std::string::npos) throw std::invalid_argument("the sidecar has no " + from);
+    return text.replace(at, from.size(), to);
+}
+
 struct UnusableCase {
     const char* name;
-    const char* text;  //!< nullptr: no file at all
+    std::optional<std::string> text;  //!< std::nullopt: no file at all
     Sidecar::ReadResult::Status status;
     const char* said;  //!< a part of the problem's words
 };
@@ -99,22 +109,53 @@ class UnusableSidecarTest : public ::testing::TestWithParam<UnusableCase> {};
 TEST_P(UnusableSidecarTest, IsToldApartAndSaidInWords) {
     const UnusableCase& c = GetParam();
     const std::string path = TempPath("cap.bin.json");
-    if (c.text != nullptr) WriteText(path, c.text);
+    if (c.text) WriteText(path, *c.text);
     const Sidecar::ReadResult read = Sidecar::Read(path);
     EXPECT_EQ(read.status, c.status);
     EXPECT_NE(read.problem.find(c.said), std::string::npos) << read.problem;
+    // The words are the user's: none of the JSON library's own ("[json.exception...]").
+    EXPECT_EQ(read.problem.find("json.exception"), std::string::npos) << read.problem;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sidecar, UnusableSidecarTest,
     ::testing::Values(
-        UnusableCase{"Missing", nullptr, Sidecar::ReadResult::Status::Missing, "no sidecar"},
+        UnusableCase{"Missing", std::nullopt, Sidecar::ReadResult::Status::Missing,
+                     "no sidecar"},
         UnusableCase{"NotJson", "{ \"format\": ", Sidecar::ReadResult::Status::Unreadable,
                      "cannot be read"},
         UnusableCase{"SomeOtherJson", R"({"format": {"name": "x", "version": 1}})",
                      Sidecar::ReadResult::Status::Unreadable, "not a digirec sidecar"},
         UnusableCase{"FieldMissing", R"({"format": {"name": "digirec capture sidecar", "version": 1}})",
                      Sidecar::ReadResult::Status::Unreadable, "cannot be read"},
+        // Each value wrong or missing is named by where it is in the file.
+        UnusableCase{"FormatMissing", R"({"frames": {"read": 1}})",
+                     Sidecar::ReadResult::Status::Unreadable,
+                     "not a digirec sidecar: it has no \"format\""},
+        UnusableCase{"NotAnObject", "[1, 2]", Sidecar::ReadResult::Status::Unreadable,
+                     "not a digirec sidecar: it is not an object"},
+        UnusableCase{"VersionMissing", R"({"format": {"name": "digirec capture sidecar"}})",
+                     Sidecar::ReadResult::Status::Unreadable, "it has no \"format.version\""},
+        UnusableCase{"NestedFieldMissing", WrittenWith("\"overruns\"", "\"overrun\""),
+                     Sidecar::ReadResult::Status::Unreadable, "it has no \"frames.overruns\""},
+        UnusableCase{"CountIsText", WrittenWith("\"read\": 10", "\"read\": \"10\""),
+                     Sidecar::ReadResult::Status::Unreadable,
+                     "cannot be read: \"frames.read\" is not a number"},
+        UnusableCase{"NameIsANumber", WrittenWith("\"Board A\"", "7"),
+                     Sidecar::ReadResult::Status::Unreadable, "\"board.name\" is not text"},
+        UnusableCase{"NotesAreNoList",
+                     WrittenWith("\"short_frames\": [", "\"short_frames\": \"none\", \"x\": ["),
+                     Sidecar::ReadResult::Status::Unreadable,
+                     "\"frames.short_frames\" is not a list"},
+        UnusableCase{"NegativeCode", WrittenWith("\"code\": 1117", "\"code\": -1"),
+                     Sidecar::ReadResult::Status::Unreadable,
+                     "\"frames.failed_frames[1].code\" is not a whole number from 0 to 4294967295"},
+        UnusableCase{"FractionalCount", WrittenWith("\"overruns\": 1", "\"overruns\": 1.5"),
+                     Sidecar::ReadResult::Status::Unreadable,
+                     "\"frames.overruns\" is not a whole number"},
+        UnusableCase{"ProductIdNotHex", WrittenWith("\"0x0D10\"", "\"0xD1O\""),
+                     Sidecar::ReadResult::Status::Unreadable,
+                     "\"board.product_id\" is not a hexadecimal number"},
         UnusableCase{"LaterVersion",
                      R"({"format": {"name": "digirec capture sidecar", "version": 2}})",
                      Sidecar::ReadResult::Status::LaterVersion, "format version 2"}),
