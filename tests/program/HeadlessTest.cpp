@@ -13,6 +13,7 @@
 #include "program/HeadlessRun.h"
 #include "support/RunLog.h"
 #include "capture/FrameBuffer.h"
+#include "record/GroupedDigits.h"
 #include "support/Pipeline.h"
 
 //! Lets gtest print line lists in failure messages.
@@ -49,7 +50,9 @@ TEST_F(Headless, RunsUntilTheBoardEndsItsTransmissionAndSavesEverything) {
     EXPECT_TRUE(err.contains(all + "/" + all + "\n")) << err.toStdString();
     // Nothing but digirec's own report lines and its closing summary: no toolkit is loaded to
     // add its own.
-    EXPECT_TRUE(err.contains(QString("digirec: %1 frames, ").arg(frames))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QString("digirec: %1 frames, ")
+                                 .arg(QString::fromStdString(GroupedDigits(frames)))))
+        << err.toStdString();
     EXPECT_TRUE(err.contains("digirec: no frame lost; stopped: the board signalled the end of the "
                              "transmission (input bit 0); sidecar " + capture + ".json\n"))
         << err.toStdString();
