@@ -8,8 +8,9 @@
 namespace platform {
 
 //! The requests to end the program: SIGINT, SIGTERM and SIGHUP (Ctrl+C, a closed terminal, a
-//! dropped remote session); on Windows Ctrl+C, Ctrl+Break and closing the console. Each calls onRequest on a thread of its own, which must only note it and wake
-//! the program's loop; no handler code ever runs at an arbitrary moment.
+//! dropped remote session); on Windows Ctrl+C, Ctrl+Break and closing the console. Each calls
+//! onRequest on a thread of its own, which must only note it and wake the program's loop; no
+//! handler code ever runs at an arbitrary moment.
 class TerminationSignals {
 public:
     //! Keeps the signals from interrupting any thread of the process from now on; must run
