@@ -1,7 +1,10 @@
 #include "ChildFigures.h"
 
 #include <cstdio>
+#include <exception>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace bench {
 
@@ -21,6 +24,17 @@ std::map<std::string, double> ParseFigures(const std::string& output) {
         if (fields >> name >> value) figures[name] = value;
     }
     return figures;
+}
+
+int MeasuringChild(const std::string& scratchFile, const std::function<void()>& measure) {
+    try {
+        measure();
+        return 0;
+    } catch (const std::exception& error) {
+        ::unlink(scratchFile.c_str());
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
 }
 
 }  // namespace bench

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -10,5 +11,9 @@ namespace bench {
 void PrintFigure(std::string_view name, double value);
 //! The figures in a child's output; other lines are ignored.
 std::map<std::string, double> ParseFigures(const std::string& output);
+
+//! Runs a measuring child's work and gives its exit status: 0, or 1 when the work failed, after
+//! removing its scratch file and saying why on standard error.
+int MeasuringChild(const std::string& scratchFile, const std::function<void()>& measure);
 
 }  // namespace bench

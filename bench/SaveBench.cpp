@@ -8,8 +8,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "BulkRegion.h"
@@ -46,11 +44,6 @@ bool SyncPath(const std::string& path) {
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     return synced;
-}
-
-uint64_t FileSize(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
 }
 
 //! Checks the file's length and removes the file; throws when the length is wrong. Waits
@@ -113,12 +106,6 @@ std::string FigureName(const char* side, int sync, int run) {
     return std::string(side) + "." + std::to_string(sync) + "." + std::to_string(run);
 }
 
-uint64_t FreeBytes(const std::string& dir) {
-    struct statvfs info {};
-    if (::statvfs(dir.c_str(), &info) != 0) return 0;
-    return static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
-}
-
 struct SaveFigures {
     std::vector<double> collector, raw, ratio;
     std::vector<double> unchecked;  //!< The collector without the checksum
@@ -173,7 +160,7 @@ void MeasureSave(const BenchOptions& options, Report& report) {
 }
 
 int SaveChild(const std::string& path, uint64_t bytes, int runs) {
-    try {
+    return MeasuringChild(path, [&] {
         const CollectedFrames frames(bytes / (2 * size_t{FramePoints}));
         const BulkRegion region(frames.Bytes(), BulkRegion::Pages::Large);
         FillCounter(region.Samples(), 0, region.Bytes() / 2);
@@ -195,25 +182,15 @@ int SaveChild(const std::string& path, uint64_t bytes, int runs) {
                 PrintFigure(FigureName("raw", sync, run), raw);
             }
         }
-        return 0;
-    } catch (const std::exception& error) {
-        ::unlink(path.c_str());
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
+    });
 }
 
 int RawWriteChild(const std::string& path, uint64_t bytes) {
-    try {
+    return MeasuringChild(path, [&] {
         const BulkRegion region(bytes, BulkRegion::Pages::Large);
         FillCounter(region.Samples(), 0, bytes / 2);
         PrintFigure("seconds", TimeRawWrite(region, path, false));
-        return 0;
-    } catch (const std::exception& error) {
-        ::unlink(path.c_str());
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
+    });
 }
 
 }  // namespace bench

@@ -15,7 +15,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "ChildFigures.h"
@@ -70,19 +69,6 @@ std::string Percent(double fraction) {
     return FormatRatio(fraction * 100) + " %";
 }
 
-uint64_t FileSize(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
-}
-
-uint64_t FreeBytes(const std::string& dir) {
-    struct statvfs info {};
-    if (::statvfs(dir.c_str(), &info) != 0) return 0;
-    return static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
-}
-
-//! Waits until the file system has settled what was removed (freeing, discarding), so that
-//! the next measurement does not pay for the one before.
 ChildProcess::Options HeadlessChild(const BenchOptions& options) {
     ChildProcess::Options childOptions;
     // A machine with no display at all: nothing may lead the program to one.
@@ -282,7 +268,7 @@ void AddRows(const StreamingFigures& f, Report& report) {
 }  // namespace
 
 int PieceWriteChild(const std::string& path, uint64_t bytes) {
-    try {
+    return MeasuringChild(path, [&] {
         std::vector<uint16_t> piece(kRawPiece / 2);
         FillCounter(piece.data(), 0, piece.size());
         const auto* data = reinterpret_cast<const char*>(piece.data());
@@ -302,12 +288,7 @@ int PieceWriteChild(const std::string& path, uint64_t bytes) {
             throw std::runtime_error("the file has " + std::to_string(size) + " bytes, not " +
                                      std::to_string(bytes));
         PrintFigure("seconds", seconds);
-        return 0;
-    } catch (const std::exception& error) {
-        ::unlink(path.c_str());
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
+    });
 }
 
 int PacedPartsChild(const std::string& path, int seconds) {
@@ -330,7 +311,7 @@ int PacedPartsChild(const std::string& path, int seconds) {
         return (cpuSeconds() - cpuStart) /
                std::chrono::duration<double>(Clock::now() - start).count();
     };
-    try {
+    return MeasuringChild(path, [&] {
         PrintFigure("wakeups", paced(kFramePeriod, [] {}));
         std::vector<uint16_t> piece(kRawPiece / 2);
         FillCounter(piece.data(), 0, piece.size());
@@ -345,12 +326,7 @@ int PacedPartsChild(const std::string& path, int seconds) {
         ::unlink(path.c_str());
         if (!written) throw std::runtime_error(std::string("write: ") + std::strerror(errno));
         PrintFigure("writes", writes);
-        return 0;
-    } catch (const std::exception& error) {
-        ::unlink(path.c_str());
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
-    }
+    });
 }
 
 void MeasureStreaming(const BenchOptions& options, Report& report) {
