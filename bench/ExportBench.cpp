@@ -21,9 +21,10 @@
 #include "ScopedPath.h"
 #include "export/CaptureReader.h"
 #include "export/ExportDescription.h"
-#include "export/OutputFile.h"
 #include "export/SigrokSessionWriter.h"
 #include "export/VcdWriter.h"
+#include "platform/ErrorText.h"
+#include "platform/OutputFile.h"
 
 namespace {
 
@@ -88,9 +89,12 @@ void ReadRaw(const std::string& path) {
 //! Writes bytes of text through an OutputFile in the VCD writer's 1 MiB blocks: what the disk
 //! and the page cache alone cost for a file of the VCD's size.
 void WriteRaw(const std::string& path, uint64_t bytes) {
-    OutputFile file;
-    if (std::string problem = file.Create(path); !problem.empty())
-        throw std::runtime_error(problem);
+    platform::OutputFile file;
+    const auto check = [&path](uint32_t error) {
+        if (error != 0)
+            throw std::runtime_error(path + ": cannot be written: " + platform::ErrorText(error));
+    };
+    check(file.Open(path));
     // Text like a VCD's, not zeros: a virtual machine may treat pages of zeros apart.
     std::vector<char> block(size_t{1} << 20);
     const char line[] = "#12345678\n1A\n0B\n";
@@ -101,10 +105,9 @@ void WriteRaw(const std::string& path, uint64_t bytes) {
             std::snprintf(block.data() + page, 24, "#%020llu",
                           static_cast<unsigned long long>(done + page));
         const auto part = static_cast<size_t>(std::min<uint64_t>(block.size(), bytes - done));
-        if (std::string problem = file.Write(block.data(), part); !problem.empty())
-            throw std::runtime_error(problem);
+        check(file.Write(block.data(), part));
     }
-    if (std::string problem = file.Commit(); !problem.empty()) throw std::runtime_error(problem);
+    check(file.Commit());
 }
 
 using Writer = std::string (*)(const ExportDescription&, CaptureReader&, const std::string&);

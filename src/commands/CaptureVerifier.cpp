@@ -31,15 +31,28 @@ CounterCheck CounterCheckFor(const RunRecord& r) {
     for (const FrameNote& note : r.failedFrames) gaps.push_back(note.atSample);
     for (const FrameNote& note : r.shortFrames) gaps.push_back(note.atSample + note.samples);
     // Past the last gap listed, more gaps may lie that the sidecar could not list.
-    uint64_t uncheckedFrom = UINT64_MAX;
+    uint64_t unlistedFrom = UINT64_MAX;
     const auto lastListed = [](const std::vector<FrameNote>& notes) {
         return notes.empty() ? uint64_t{0} : notes.back().atSample;
     };
-    if (r.framesFailed > r.failedFrames.size()) uncheckedFrom = lastListed(r.failedFrames) + 1;
+    if (r.framesFailed > r.failedFrames.size()) unlistedFrom = lastListed(r.failedFrames) + 1;
     if (r.framesShort > r.shortFrames.size()) {
-        uncheckedFrom = std::min(uncheckedFrom, lastListed(r.shortFrames) + 1);
+        unlistedFrom = std::min(unlistedFrom, lastListed(r.shortFrames) + 1);
     }
-    return CounterCheck(std::move(gaps), uncheckedFrom);
+    return CounterCheck(std::move(gaps), unlistedFrom);
+}
+
+//! The frames the sidecar counts but does not list, in words: "100 failed frames".
+std::string Unlisted(const RunRecord& r) {
+    const uint64_t failed = r.framesFailed - r.failedFrames.size();
+    const uint64_t shortOnes = r.framesShort - r.shortFrames.size();
+    std::string text;
+    if (failed > 0)
+        text = GroupedDigits(failed) + (failed == 1 ? " failed frame" : " failed frames");
+    if (failed > 0 && shortOnes > 0) text += " and ";
+    if (shortOnes > 0)
+        text += GroupedDigits(shortOnes) + (shortOnes == 1 ? " short frame" : " short frames");
+    return text;
 }
 
 //! Reads the first bytes bytes of file into checksum (and counter, when given). Returns 0 or the
@@ -70,12 +83,13 @@ uint32_t ReadThrough(platform::InputFile& file, uint64_t bytes, Xxh3Checksum& ch
 
 void ReportCounter(const CounterCheck& counter, const RunRecord& r, Verdict& verdict) {
     const uint64_t gaps = r.failedFrames.size() + r.shortFrames.size();
+    const std::string unlisted = Unlisted(r);
     if (counter.Breaks() == 0) {
         std::string line = "the counter runs unbroken";
         if (gaps > 0) line += " except at the " + GroupedDigits(gaps) + " gaps the sidecar lists";
-        if (r.framesFailed > r.failedFrames.size() || r.framesShort > r.shortFrames.size()) {
-            line += " (after the last gap listed it was not checked: the sidecar lists only "
-                    "the first " + GroupedDigits(RunRecord::NotesKept) + " of each kind)";
+        if (!unlisted.empty()) {
+            line += ", and on to the end of the file (the sidecar does not list its last " +
+                    unlisted + ")";
         }
         verdict.lines.push_back(line);
         return;
@@ -89,6 +103,12 @@ void ReportCounter(const CounterCheck& counter, const RunRecord& r, Verdict& ver
                        (counter.Breaks() == 1 ? " time" : " times") +
                        " where the sidecar lists no gap: at " + where;
     if (counter.Breaks() > counter.FirstBreaks().size()) line += ", ...";
+    if (counter.PastList() > 0) {
+        line += "; " + GroupedDigits(counter.PastList()) +
+                (counter.PastList() == 1 ? " lies" : " lie") +
+                " past the last gap it lists, where its " + unlisted +
+                " not listed may be, but nothing says where those are";
+    }
     Fail(verdict, Problem::CounterBroken, line);
 }
 
@@ -97,8 +117,8 @@ void CheckContents(platform::InputFile& file, const RunRecord& r, const VerifyOp
     const uint64_t size = file.Size();
     if (size < r.bytesInFile) {
         Fail(verdict, Problem::Truncated,
-             "the capture file is truncated: it has " + GroupedDigits(size) + " bytes, the sidecar says " +
-                 GroupedDigits(r.bytesInFile));
+             "the capture file is truncated: it has " + GroupedDigits(size) +
+                 " bytes, the sidecar says " + GroupedDigits(r.bytesInFile));
         return;
     }
     if (size > r.bytesInFile) {
@@ -118,16 +138,19 @@ void CheckContents(platform::InputFile& file, const RunRecord& r, const VerifyOp
         return;
     }
     const std::string measured = checksum.Hex();
-    const std::string part = size > r.bytesInFile ? "of its first " + GroupedDigits(r.bytesInFile) + " bytes " : "";
+    const std::string part =
+        size > r.bytesInFile ? "of its first " + GroupedDigits(r.bytesInFile) + " bytes " : "";
     if (r.checksumAlgorithm != Xxh3Checksum::AlgorithmName) {
         Fail(verdict, Problem::SidecarUnreadable,
-             "the sidecar's checksum algorithm \"" + r.checksumAlgorithm + "\" is not one this digirec knows");
+             "the sidecar's checksum algorithm \"" + r.checksumAlgorithm +
+                 "\" is not one this digirec knows");
     } else if (measured != r.checksum) {
         Fail(verdict, Problem::Changed,
              "the capture file has changed: its " + r.checksumAlgorithm + " checksum " + part +
                  "is " + measured + ", the sidecar says " + r.checksum);
     } else {
-        verdict.lines.push_back("the " + r.checksumAlgorithm + " checksum " + part + "holds: " + measured);
+        verdict.lines.push_back("the " + r.checksumAlgorithm + " checksum " + part +
+                                "holds: " + measured);
     }
     if (counter) ReportCounter(*counter, r, verdict);
 }

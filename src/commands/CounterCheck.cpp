@@ -18,8 +18,8 @@ bool Unbroken(const uint16_t* samples, size_t count, uint16_t before) {
 
 }  // namespace
 
-CounterCheck::CounterCheck(std::vector<uint64_t> expectedGaps, uint64_t uncheckedFrom)
-    : gaps_(std::move(expectedGaps)), uncheckedFrom_(uncheckedFrom) {
+CounterCheck::CounterCheck(std::vector<uint64_t> expectedGaps, uint64_t unlistedFrom)
+    : gaps_(std::move(expectedGaps)), unlistedFrom_(unlistedFrom) {
     std::sort(gaps_.begin(), gaps_.end());
 }
 
@@ -52,7 +52,7 @@ void CounterCheck::Break(uint64_t at) {
         ++expectedBreaks_;
         return;
     }
-    if (at >= uncheckedFrom_) return;
+    if (at >= unlistedFrom_) ++pastList_;
     ++breaks_;
     if (firstBreaks_.size() < BreaksKept) firstBreaks_.push_back(at);
 }

@@ -11,8 +11,9 @@
 #include "export/ExportDescription.h"
 #include "export/GapList.h"
 #include "export/SigrokSessionWriter.h"
-#include "export/Utf8File.h"
 #include "export/VcdWriter.h"
+#include "platform/OutputFile.h"
+#include "platform/Utf8Path.h"
 #include "record/Sidecar.h"
 
 namespace {
@@ -39,17 +40,16 @@ void Note(const std::string& message) {
 //! Whether two paths name the same file, including files not made yet.
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code error;
-    const auto first = std::filesystem::weakly_canonical(Utf8File::Path(a), error);
+    const auto first = std::filesystem::weakly_canonical(platform::Utf8Path(a), error);
     if (error) return false;
-    const auto second = std::filesystem::weakly_canonical(Utf8File::Path(b), error);
+    const auto second = std::filesystem::weakly_canonical(platform::Utf8Path(b), error);
     return !error && first == second;
 }
 
 //! The capture's file name, for the comments in the files written: without the characters
 //! that would end a comment early (a line break in the session's metadata, "$end" in a VCD).
 std::string FileName(const std::string& path) {
-    const std::u8string name = Utf8File::Path(path).filename().u8string();
-    std::string text(name.begin(), name.end());
+    std::string text = platform::Utf8Text(platform::Utf8Path(path).filename());
     for (char& c : text)
         if (c == '\n' || c == '\r' || c == '$') c = '?';
     return text;
@@ -95,9 +95,14 @@ int Export(const ExportOptions& options) {
 
     // The sidecar gives the clock and the failed frames; --samplerate overrides its clock (an
     // external clock's rate is known only to the user) and stands in for a sidecar that is
-    // missing or cannot be read.
-    const Sidecar::ReadResult sidecar = Sidecar::Read(sidecarPath);
-    const bool haveRecord = sidecar.status == Sidecar::ReadResult::Status::Read;
+    // missing, cannot be read, or describes another file (an earlier capture's, left behind by
+    // a run that could not remove it): its gaps and clock would be drawn on the wrong samples.
+    Sidecar::ReadResult sidecar = Sidecar::Read(sidecarPath);
+    bool haveRecord = sidecar.status == Sidecar::ReadResult::Status::Read;
+    if (haveRecord) {
+        sidecar.problem = Sidecar::Mismatch(sidecar.record, capturePath, capture.Bytes());
+        haveRecord = sidecar.problem.empty();
+    }
     if (!haveRecord && !options.sampleRateHz) {
         const std::string why = sidecar.status == Sidecar::ReadResult::Status::Missing
                                     ? capturePath + " has no sidecar (" + sidecarPath + ")"
@@ -113,10 +118,6 @@ int Export(const ExportOptions& options) {
     const uint64_t captureSamples = capture.Samples();
     if (capture.EndsInHalfSample())
         Note(capturePath + " ends in half a sample (an odd number of bytes); it is left out");
-    if (haveRecord && record.samplesInFile != captureSamples) {
-        Note(capturePath + " holds " + Samples(captureSamples) + " but its sidecar says " +
-             std::to_string(record.samplesInFile) + ": gaps may be marked in the wrong places");
-    }
     if (captureSamples == 0) return Failed(capturePath + " holds no samples: nothing to export");
     const uint64_t first = options.start.value_or(0);
     if (first >= captureSamples) {
@@ -163,19 +164,24 @@ int Export(const ExportOptions& options) {
         what += std::to_string(description.gaps.size());
         what += description.gaps.size() == 1 ? " gap" : " gaps";
     }
+    // An export written to the standard output ("-", a pipe) is all that goes there.
+    std::FILE* said = platform::OutputFile::IsStandardOutput(options.vcdFile) ||
+                              platform::OutputFile::IsStandardOutput(options.srFile)
+                          ? stderr
+                          : stdout;
     if (!options.vcdFile.empty()) {
         if (std::string problem = VcdWriter::Write(description, capture, options.vcdFile);
             !problem.empty())
             return Failed(problem);
-        std::printf("Wrote %s: %s.\n", options.vcdFile.c_str(), what.c_str());
+        std::fprintf(said, "Wrote %s: %s.\n", options.vcdFile.c_str(), what.c_str());
     }
     if (!options.srFile.empty()) {
         if (std::string problem = SigrokSessionWriter::Write(description, capture, options.srFile);
             !problem.empty())
             return Failed(problem);
-        std::printf("Wrote %s: %s.\n", options.srFile.c_str(), what.c_str());
+        std::fprintf(said, "Wrote %s: %s.\n", options.srFile.c_str(), what.c_str());
     }
-    std::fflush(stdout);
+    std::fflush(said);
     return 0;
 }
 
@@ -183,7 +189,8 @@ int Export(const ExportOptions& options) {
 
 int ExportCommand::Run(const ExportOptions& options) {
     // Whatever the library throws (no memory, a path the system cannot take) ends the export
-    // with a message; the files are written under temporary names, so nothing half done stays.
+    // with a message; files are written under temporary names, so nothing half done stays
+    // (what goes through to a pipe or a device excepted).
     try {
         return Export(options);
     } catch (const std::exception& error) {

@@ -5,15 +5,15 @@
 #include <filesystem>
 #include <system_error>
 
-#include "export/Utf8File.h"
 #include "platform/ErrorText.h"
+#include "platform/Utf8Path.h"
 
 std::string CaptureReader::Open(const std::string& path) {
     file_.Close();
     path_ = path;
     problem_.clear();
     std::error_code ignored;
-    if (std::filesystem::is_directory(Utf8File::Path(path), ignored))
+    if (std::filesystem::is_directory(platform::Utf8Path(path), ignored))
         return path + ": is a folder, not a capture file";
     if (const uint32_t error = file_.Open(path)) return Fail("cannot be opened", error);
     samples_ = file_.Size() / 2;

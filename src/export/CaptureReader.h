@@ -20,6 +20,8 @@ public:
     std::string Open(const std::string& path);
     //! Whole samples in the file.
     uint64_t Samples() const { return samples_; }
+    //! The file's length in bytes.
+    uint64_t Bytes() const { return file_.Size(); }
     //! Whether the file ends in half a sample (an odd byte count), which reading leaves out.
     bool EndsInHalfSample() const { return halfSample_; }
 

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "export/GapFilledSamples.h"
-#include "export/Utf8File.h"
+#include "platform/ErrorText.h"
+#include "platform/OutputFile.h"
 
 #ifdef DIGIREC_HAVE_LIBZIP
 #include <zip.h>
@@ -194,9 +193,14 @@ std::string SigrokSessionWriter::Write(const ExportDescription& description, Cap
                                        const std::string& path) {
     if (!description.ChannelsValid())
         return path + ": cannot be written: the channels to export are not 1 to 16 of 0 to 15";
-    std::error_code ignored;
-    if (std::filesystem::is_directory(Utf8File::Path(path), ignored))
-        return path + ": cannot be written: it is a folder";
+    // The zip library writes an archive by its file's name and goes back to each entry's
+    // header once the entry is written, which a pipe or a device cannot do: it writes a
+    // scratch file, which the output then takes.
+    platform::OutputFile out;
+    std::string scratch;
+    uint32_t opened = out.Open(path);
+    if (opened == 0) opened = out.UseScratchFile(scratch);
+    if (opened != 0) return path + ": cannot be written: " + platform::ErrorText(opened);
 
     SessionData session{
         capture, GapFilledSamples(description, capture), 0, {}, {}, 0, 0, description.source, {}};
@@ -210,7 +214,7 @@ std::string SigrokSessionWriter::Write(const ExportDescription& description, Cap
     for (ChunkData& chunk : chunks) zip_error_init(&chunk.error);
 
     int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* archive = zip_open(scratch.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (archive == nullptr) {
         zip_error_t why;
         zip_error_init_with_code(&why, error);
@@ -252,6 +256,8 @@ std::string SigrokSessionWriter::Write(const ExportDescription& description, Cap
         return fail(zip_strerror(archive));
     }
     for (ChunkData& chunk : chunks) zip_error_fini(&chunk.error);
+    if (const uint32_t error = out.Commit())
+        return path + ": cannot be written: " + platform::ErrorText(error);
     return {};
 }
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ErrorText.h"
+
 namespace {
 
 //! Identifiers: channel k of the export is 'A' + k, the bus the letter after the last.
@@ -61,9 +63,11 @@ std::string VcdWriter::RateText(double hertz) {
     return text;
 }
 
-VcdWriter::VcdWriter(const ExportDescription& description, OutputFile& file)
+VcdWriter::VcdWriter(const ExportDescription& description, platform::OutputFile& file,
+                     const std::string& path)
     : description_(description),
       file_(file),
+      path_(path),
       pack_(description.channels),
       buffer_(kBufferBytes + kSampleRoom) {
     next_ = buffer_.data();
@@ -86,14 +90,18 @@ std::string VcdWriter::Write(const ExportDescription& description, CaptureReader
                              const std::string& path) {
     if (!description.ChannelsValid())
         return path + ": cannot be written: the channels to export are not 1 to 16 of 0 to 15";
-    OutputFile file;
-    if (std::string problem = file.Create(path); !problem.empty()) return problem;
-    VcdWriter writer(description, file);
+    platform::OutputFile file;
+    if (const uint32_t error = file.Open(path))
+        return path + ": cannot be written: " + platform::ErrorText(error);
+    VcdWriter writer(description, file, path);
     if (std::string problem = writer.WriteBody(capture); !problem.empty()) {
         // A failed write names the file already; a failed read names the capture.
-        return problem.rfind(path, 0) == 0 ? problem : path + ": not written: " + problem;
+        if (problem.rfind(path, 0) == 0) return problem;
+        return path + (file.WritesThrough() ? ": left incomplete: " : ": not written: ") + problem;
     }
-    return file.Commit();
+    if (const uint32_t error = file.Commit())
+        return path + ": cannot be written: " + platform::ErrorText(error);
+    return {};
 }
 
 std::string VcdWriter::Header() const {
@@ -310,5 +318,6 @@ void VcdWriter::Flush() {
     const size_t bytes = static_cast<size_t>(next_ - buffer_.data());
     next_ = buffer_.data();
     if (!problem_.empty() || bytes == 0) return;
-    problem_ = file_.Write(buffer_.data(), bytes);
+    if (const uint32_t error = file_.Write(buffer_.data(), bytes))
+        problem_ = path_ + ": cannot be written: " + platform::ErrorText(error);
 }

@@ -8,7 +8,7 @@
 #include "export/ChannelPacker.h"
 #include "export/DecimalWriter.h"
 #include "export/ExportDescription.h"
-#include "export/OutputFile.h"
+#include "platform/OutputFile.h"
 
 //! Writes an export as a Value Change Dump (IEEE 1364), the text format every waveform viewer
 //! reads: one 1-bit wire per channel (and, asked for, one vector of them all), then only the
@@ -35,7 +35,8 @@
 class VcdWriter {
 public:
     //! Writes the samples that description names from capture to path. Empty, or why the file
-    //! could not be written (it is not left behind then).
+    //! could not be written (it is not left behind then, unless it is written through: see
+    //! platform::OutputFile).
     static std::string Write(const ExportDescription& description, CaptureReader& capture,
                              const std::string& path);
 
@@ -45,7 +46,8 @@ public:
     static std::string RateText(double hertz);
 
 private:
-    VcdWriter(const ExportDescription& description, OutputFile& file);
+    VcdWriter(const ExportDescription& description, platform::OutputFile& file,
+              const std::string& path);
 
     std::string Header() const;
     std::string WriteBody(CaptureReader& capture);
@@ -63,7 +65,8 @@ private:
     void Flush();
 
     const ExportDescription& description_;
-    OutputFile& file_;
+    platform::OutputFile& file_;
+    const std::string& path_;        //!< The file's name, for messages
     uint32_t mask_ = 0;              //!< The capture bits kept
     uint32_t patterns_[16][2] = {};  //!< Per capture bit and value: "0A\n" / "1A\n", 4 bytes
     char busId_ = 0;                 //!< 0: no bus

@@ -17,6 +17,7 @@
 #include "form/Readouts.h"
 #include "platform/AtomicFile.h"
 #include "platform/ErrorText.h"
+#include "platform/FileKind.h"
 #include "platform/PerformanceCounter.h"
 #include "record/Sidecar.h"
 
@@ -322,7 +323,7 @@ void TMainForm::StartRun() {
     streamed_ = run_->Streaming();
     // A streamed run has emptied its file already: a sidecar of an earlier capture there no
     // longer describes it.
-    if (streamed_) (void)platform::AtomicFile::Remove(Sidecar::PathFor(CaptureFileName));
+    if (streamed_) RemoveSidecar();
     if (started != CaptureRun::StartResult::Started) {
         LogStatus(StartFailureText(started) + " The run is not started.");
         EndStart();
@@ -514,13 +515,11 @@ void TMainForm::DescribeRun() {
     record.deviceLibrary = Options.deviceLibrary;
     record.simulationSettings = Options.simulationSettings;
     lastRecord_ = record;
-    if (CaptureFileName.empty()) return;
+    if (!CaptureHasSidecar()) return;
     const TReadThread::SaveResult result = run_->SaveResult();
     const bool saved = result == TReadThread::SaveResult::Saved || StreamedFileKept(result);
     // An earlier capture's sidecar does not describe the file once this run has rewritten it.
-    if (!(saved && Options.sidecar) && (saved || fileRewritten_)) {
-        (void)platform::AtomicFile::Remove(Sidecar::PathFor(CaptureFileName));
-    }
+    if (!(saved && Options.sidecar) && (saved || fileRewritten_)) RemoveSidecar();
     if (saved && Options.sidecar) WriteSidecar(record);
 }
 
@@ -540,7 +539,26 @@ void TMainForm::WriteSidecar(const RunRecord& record) {
     LogStatus(text);
     std::fprintf(stderr, "digirec: %s\n", text.c_str());
     // Better none than one that describes an earlier capture.
-    (void)platform::AtomicFile::Remove(path);
+    RemoveSidecar();
+}
+
+void TMainForm::RemoveSidecar() {
+    if (!CaptureHasSidecar()) return;
+    const std::string path = Sidecar::PathFor(CaptureFileName);
+    const uint32_t error = platform::AtomicFile::Remove(path);
+    if (error == 0) return;
+    const std::string text = Substitute(
+        "Cannot remove the sidecar \"%1\" of an earlier capture: %2. It does not describe "
+        "the capture file now; remove it before using verify or export.",
+        {path, platform::ErrorText(error)});
+    LogStatus(text);
+    std::fprintf(stderr, "digirec: %s\n", text.c_str());
+}
+
+bool TMainForm::CaptureHasSidecar() const {
+    platform::FileKind kind = platform::FileKind::Missing;
+    return !CaptureFileName.empty() &&
+           (platform::KindOf(CaptureFileName, kind) != 0 || kind != platform::FileKind::Other);
 }
 
 void TMainForm::AbandonRun() {

@@ -145,6 +145,12 @@ private:
     void DescribeRun();
     //! Writes the sidecar for record; a failure is logged and said on standard error.
     void WriteSidecar(const RunRecord& record);
+    //! Removes an earlier capture's sidecar, which no longer describes the file; one that
+    //! stays is logged and said on standard error.
+    void RemoveSidecar();
+    //! Whether the capture path is a file that has a sidecar beside it: a device, a pipe
+    //! (/dev/null) is none, and its folder no place for one.
+    bool CaptureHasSidecar() const;
     static std::string WorkerName(Worker worker);
 
     // What the run tells the form while it starts and stops.

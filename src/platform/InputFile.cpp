@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/ErrorText.h"
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -15,7 +17,9 @@
 
 namespace platform {
 
-InputFile::~InputFile() { Close(); }
+InputFile::~InputFile() {
+    Close();
+}
 
 #ifdef _WIN32
 
@@ -25,6 +29,10 @@ uint32_t InputFile::Open(const std::string& path) {
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) return ::GetLastError();
+    if (::GetFileType(h) != FILE_TYPE_DISK) {
+        ::CloseHandle(h);
+        return kErrorNotAFile;
+    }
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(h, &size)) {
         const DWORD error = ::GetLastError();
@@ -36,7 +44,9 @@ uint32_t InputFile::Open(const std::string& path) {
     return 0;
 }
 
-bool InputFile::IsOpen() const { return handle_ != nullptr; }
+bool InputFile::IsOpen() const {
+    return handle_ != nullptr;
+}
 
 uint32_t InputFile::Read(void* buffer, size_t bytes, size_t& got) {
     got = 0;
@@ -67,17 +77,18 @@ bool InputFile::IsNotFound(uint32_t code) {
 
 uint32_t InputFile::Open(const std::string& path) {
     Close();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a pipe opened for reading waits for a writer, for ever if none comes.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return static_cast<uint32_t>(errno);
     struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        const int error = errno;
+    const uint32_t refused = ::fstat(fd, &info) != 0        ? static_cast<uint32_t>(errno)
+                             : S_ISDIR(info.st_mode)        ? EISDIR
+                             : !S_ISREG(info.st_mode)       ? kErrorNotAFile
+                             : ::fcntl(fd, F_SETFL, 0) != 0 ? static_cast<uint32_t>(errno)
+                                                            : 0;
+    if (refused != 0) {
         ::close(fd);
-        return static_cast<uint32_t>(error);
-    }
-    if (S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        return EISDIR;
+        return refused;
     }
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     fd_ = fd;
@@ -85,7 +96,9 @@ uint32_t InputFile::Open(const std::string& path) {
     return 0;
 }
 
-bool InputFile::IsOpen() const { return fd_ >= 0; }
+bool InputFile::IsOpen() const {
+    return fd_ >= 0;
+}
 
 uint32_t InputFile::Read(void* buffer, size_t bytes, size_t& got) {
     got = 0;
@@ -110,7 +123,9 @@ void InputFile::Close() {
     size_ = 0;
 }
 
-bool InputFile::IsNotFound(uint32_t code) { return code == ENOENT || code == ENOTDIR; }
+bool InputFile::IsNotFound(uint32_t code) {
+    return code == ENOENT || code == ENOTDIR;
+}
 
 #endif
 

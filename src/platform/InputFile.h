@@ -10,7 +10,11 @@ namespace platform {
 //! verified or exported may be looked at while another program reads it too). Paths are
 //! UTF-8 on every system.
 //!
-//! Every operation returns 0 or the operating system's error code (for ErrorText).
+//! Only a regular file is opened: a device, a pipe or a socket is refused with kErrorNotAFile,
+//! and a pipe without a writer does not keep the opener waiting.
+//!
+//! Every operation returns 0 or an error code: the operating system's, or kErrorNotAFile (for
+//! ErrorText).
 class InputFile {
 public:
     InputFile() = default;

@@ -1,6 +1,7 @@
 #include "record/Sidecar.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/ErrorText.h"
 #include "platform/InputFile.h"
+#include "record/GroupedDigits.h"
 
 using nlohmann::json;
 using nlohmann::ordered_json;
@@ -120,6 +122,9 @@ public:
 
     bool IsNull() const { return value_.is_null(); }
 
+    //! The value as the file has it, for a message: "big-endian" with its quotes, 8, -5.
+    std::string Written() const { return value_.dump(); }
+
     std::string Text() const {
         if (!value_.is_string()) throw Unfit(Name() + " is not text");
         return value_.get<std::string>();
@@ -197,6 +202,48 @@ void CheckIsSidecar(const Field& sidecar) {
     if (name != kFormatName) throw Unfit("it is not a digirec sidecar");
 }
 
+//! A value the format fixes: another would have a reader take the samples wrongly.
+void ExpectFixed(const Field& field, const json& fixed, const char* what) {
+    if (field.Written() != fixed.dump()) {
+        throw Unfit(field.Name() + " is " + field.Written() + ": the format's samples are " + what);
+    }
+}
+
+//! A count of frames beside the list of them, which holds the first RunRecord::NotesKept: a
+//! shorter list holds them all. Otherwise gaps would be missed, or looked for in vain.
+void ExpectCounted(const Field& count, uint64_t counted, const Field& list, size_t listed) {
+    if (counted == listed || (counted > listed && listed == RunRecord::NotesKept)) return;
+    throw Unfit(count.Name() + " is " + GroupedDigits(counted) + " where " + list.Name() +
+                " lists " + GroupedDigits(listed) + " (a list of fewer than " +
+                GroupedDigits(RunRecord::NotesKept) + " holds them all)");
+}
+
+//! What the format forbids of values that are each of the right kind.
+void CheckAgrees(const Field& j, const RunRecord& r) {
+    if (r.formatVersion < 1) {
+        throw Unfit(j["format"]["version"].Name() + " is " + std::to_string(r.formatVersion) +
+                    ": versions start at 1");
+    }
+    const Field samples = j["samples"];
+    ExpectFixed(samples["bits_per_sample"], 16, "16 bits each");
+    ExpectFixed(samples["byte_order"], "little-endian", "little-endian");
+    ExpectFixed(samples["channels"], 16, "16 channels wide");
+    const Field hz = j["sample_clock"]["hz"];
+    if (!hz.IsNull() && !(r.sampleClockHz > 0 && std::isfinite(r.sampleClockHz))) {
+        throw Unfit(hz.Name() + " is " + hz.Written() +
+                    ": a clock runs at more than 0 Hz (null: an external clock)");
+    }
+    const Field frames = j["frames"];
+    ExpectCounted(frames["failed"], r.framesFailed, frames["failed_frames"], r.failedFrames.size());
+    ExpectCounted(frames["short"], r.framesShort, frames["short_frames"], r.shortFrames.size());
+    const Field file = j["file"];
+    if (r.samplesInFile != r.bytesInFile / 2) {
+        throw Unfit(file["samples"].Name() + " is " + GroupedDigits(r.samplesInFile) + " where " +
+                    file["bytes"].Name() + " holds " + GroupedDigits(r.bytesInFile / 2) +
+                    " (two bytes a sample)");
+    }
+}
+
 RunRecord RecordFrom(const Field& j) {
     RunRecord r;
     r.formatVersion = j["format"]["version"].WholeNumber<int>();
@@ -238,6 +285,7 @@ RunRecord RecordFrom(const Field& j) {
     r.checksumAlgorithm = file["checksum"]["algorithm"].Text();
     r.checksum = file["checksum"]["value"].Text();
     r.averageSamplesPerSecond = j["average_samples_per_second"].Number();
+    CheckAgrees(j, r);
     return r;
 }
 
@@ -250,7 +298,9 @@ std::string WithoutLibraryCode(const std::string& what) {
 
 }  // namespace
 
-std::string Sidecar::PathFor(const std::string& captureFile) { return captureFile + ".json"; }
+std::string Sidecar::PathFor(const std::string& captureFile) {
+    return captureFile + ".json";
+}
 
 std::string Sidecar::ToJson(const RunRecord& r) {
     ordered_json j;
@@ -259,7 +309,8 @@ std::string Sidecar::ToJson(const RunRecord& r) {
     j["capture_file"] = r.captureFile;
     j["samples"] = SamplesJson(r);
     j["sample_clock"] = ClockJson(r);
-    j["board"] = {{"index", r.boardIndex}, {"name", r.boardName}, {"product_id", HexId(r.productId)}};
+    j["board"] = {
+        {"index", r.boardIndex}, {"name", r.boardName}, {"product_id", HexId(r.productId)}};
     j["device_library"] = DeviceJson(r);
     j["mode"] = r.streamed ? "streamed" : "in-memory";
     ordered_json run;
@@ -286,6 +337,14 @@ std::string Sidecar::Write(const std::string& path, const RunRecord& record, boo
     return error == 0 ? std::string() : platform::ErrorText(error);
 }
 
+std::string Sidecar::Mismatch(const RunRecord& record, const std::string& captureFile,
+                              uint64_t bytes) {
+    if (record.bytesInFile == bytes) return {};
+    return "it describes a capture of " + GroupedDigits(record.bytesInFile) + " bytes, and " +
+           captureFile + " has " + GroupedDigits(bytes) +
+           " (it is an earlier capture's, or the file was changed since)";
+}
+
 Sidecar::ReadResult Sidecar::Read(const std::string& path) {
     using Status = ReadResult::Status;
     ReadResult result;
@@ -293,9 +352,9 @@ Sidecar::ReadResult Sidecar::Read(const std::string& path) {
     if (const uint32_t error = platform::InputFile::ReadAll(path, text)) {
         const bool missing = platform::InputFile::IsNotFound(error);
         result.status = missing ? Status::Missing : Status::Unreadable;
-        result.problem = missing ? "there is no sidecar " + path
-                                 : "the sidecar " + path + " cannot be read: " +
-                                       platform::ErrorText(error);
+        result.problem =
+            missing ? "there is no sidecar " + path
+                    : "the sidecar " + path + " cannot be read: " + platform::ErrorText(error);
         return result;
     }
     try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "record/RunRecord.h"
@@ -23,9 +24,16 @@ public:
     //! What reading a sidecar found.
     struct ReadResult {
         enum class Status { Read, Missing, Unreadable, LaterVersion } status = Status::Missing;
-        RunRecord record;  //!< Valid when status is Read
+        RunRecord record;     //!< Valid when status is Read
         std::string problem;  //!< Why it is not, in words (empty when Read)
     };
-    //! Reads and checks the sidecar at path.
+    //! Reads and checks the sidecar at path: it must be one, of a version this program reads,
+    //! and hold nothing the format forbids; the problem names the first field that is wrong.
     static ReadResult Read(const std::string& path);
+
+    //! Why record does not describe captureFile, which holds bytes bytes: empty when it may.
+    //! A sidecar that a run could not replace or remove stays beside a newer capture; its gaps
+    //! and clock belong to another file.
+    static std::string Mismatch(const RunRecord& record, const std::string& captureFile,
+                                uint64_t bytes);
 };

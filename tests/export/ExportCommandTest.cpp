@@ -11,6 +11,12 @@
 #include "export/SigrokSessionWriter.h"
 #include "record/Sidecar.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace exporttest;
 
 namespace {
@@ -27,14 +33,15 @@ protected:
         if (SigrokSessionWriter::Available()) options_.srFile = folder_ + "/out.sr";
     }
 
-    void WriteSidecar(double hertz, std::vector<FrameNote> failed = {}) {
+    //! A sidecar of a capture of samples samples (the one written by SetUp holds 1000).
+    void WriteSidecar(double hertz, std::vector<FrameNote> failed = {}, uint64_t samples = 1000) {
         RunRecord record;
         record.sampleClockHz = hertz;
         record.samplesPerFrame = 100;
         record.failedFrames = std::move(failed);
         record.framesFailed = record.failedFrames.size();
-        record.samplesInFile = 1000;
-        record.bytesInFile = 2000;
+        record.samplesInFile = samples;
+        record.bytesInFile = 2 * samples;
         ASSERT_EQ(Sidecar::Write(Sidecar::PathFor(capture_), record), "");
     }
 
@@ -177,6 +184,36 @@ TEST_F(ExportCommandTest, RefusesWhatItCannotDoAndWritesNothing) {
     }
 }
 
+#ifndef _WIN32
+TEST_F(ExportCommandTest, RefusesAPipeForACaptureRatherThanWaitForAWriter) {
+    options_.sampleRateHz = 1e6;
+    options_.captureFile = folder_ + "/capture.pipe";
+    ASSERT_EQ(::mkfifo(options_.captureFile.c_str(), 0600), 0);
+    // Its other end held open, so that a reader that would wait finds an empty capture.
+    const int held = ::open(options_.captureFile.c_str(), O_RDWR);
+    const CommandResult result = RunExport(options_);
+    ::close(held);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("capture.pipe: cannot be opened: it is not a regular file"),
+              std::string::npos)
+        << result.err;
+}
+#endif
+
+TEST_F(ExportCommandTest, WritesToTheStandardOutputWithNothingElseThere) {
+    // digirec export cap.bin --vcd - | gzip > cap.vcd.gz
+    options_.sampleRateHz = 1e6;
+    options_.srFile.clear();
+    ASSERT_EQ(RunExport(options_).status, 0);
+    const std::string asFile = ReadFile(options_.vcdFile);
+    options_.vcdFile = "-";
+    const CommandResult result = RunExport(options_);
+    std::filesystem::remove("-");  // where the name was once taken for a file's
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, asFile);
+    EXPECT_NE(result.err.find("Wrote -: 1000 samples"), std::string::npos) << result.err;
+}
+
 TEST_F(ExportCommandTest, SaysSoWhenItCannotWriteASessionAndWritesNothing) {
     options_.srFile = folder_ + "/out.sr";
     options_.sampleRateHz = 1e6;
@@ -205,18 +242,43 @@ TEST_F(ExportCommandTest, ExportsWhatRemainsOfACountBeyondTheEndAndSaysSo) {
               std::string::npos);
 }
 
-TEST_F(ExportCommandTest, GoesOnWithoutASidecarItCannotReadWhenGivenTheRate) {
-    WriteSamples(Sidecar::PathFor(capture_), {0x7B7B});  // "{{": not JSON
-    CommandResult result = RunExport(options_);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.err.find("capture.bin.json: "), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("--samplerate HZ"), std::string::npos) << result.err;
+TEST_F(ExportCommandTest, GoesOnWithoutASidecarItCannotTakeOnlyWhenGivenTheRate) {
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"NotJson",
+         [this] { WriteSamples(Sidecar::PathFor(capture_), {0x7B7B}); },  // "{{": not JSON
+         "capture.bin.json: the sidecar"},
+        // An earlier capture's sidecar that a run could not remove: its gaps and clock belong
+        // to other samples.
+        {"OfAnotherCapture",
+         [this] {
+             WriteSidecar(8e6, {{3, 31, 400, 0}}, 900);
+         },
+         "capture.bin.json: it describes a capture of 1,800 bytes, and "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.write();
+        options_.sampleRateHz.reset();
+        CommandResult result = RunExport(options_);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("--samplerate HZ"), std::string::npos) << result.err;
+        EXPECT_FALSE(std::filesystem::exists(options_.vcdFile));
 
-    options_.sampleRateHz = 1e6;
-    result = RunExport(options_);
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_NE(result.err.find("going on without it: no gaps are marked"), std::string::npos)
-        << result.err;
+        options_.sampleRateHz = 1e6;
+        result = RunExport(options_);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("going on without it: no gaps are marked"), std::string::npos)
+            << result.err;
+        EXPECT_EQ(ReadFile(options_.vcdFile).find("xA"), std::string::npos) << "no gap drawn";
+    }
 }
 
 TEST_F(ExportCommandTest, ReadsAndWritesFilesNamedOutsideAscii) {

@@ -16,7 +16,7 @@
 
 #include "commands/ExportCommand.h"
 #include "export/ExportDescription.h"
-#include "export/Utf8File.h"
+#include "platform/Utf8Path.h"
 
 namespace exporttest {
 
@@ -34,7 +34,7 @@ inline std::string Folder() {
 // Paths are UTF-8, as the program's are, also on Windows.
 
 inline void WriteSamples(const std::string& path, const std::vector<uint16_t>& samples) {
-    std::ofstream out(Utf8File::Path(path), std::ios::binary);
+    std::ofstream out(platform::Utf8Path(path), std::ios::binary);
     for (const uint16_t sample : samples) {
         const char bytes[2] = {static_cast<char>(sample & 0xFF), static_cast<char>(sample >> 8)};
         out.write(bytes, 2);
@@ -42,7 +42,7 @@ inline void WriteSamples(const std::string& path, const std::vector<uint16_t>& s
 }
 
 inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(Utf8File::Path(path), std::ios::binary);
+    std::ifstream in(platform::Utf8Path(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -79,7 +79,7 @@ inline std::vector<uint16_t> Busy(size_t count) {
 //! The file names in folder.
 inline std::vector<std::string> FilesIn(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(Utf8File::Path(folder))) {
+    for (const auto& entry : std::filesystem::directory_iterator(platform::Utf8Path(folder))) {
         const std::u8string name = entry.path().filename().u8string();
         names.emplace_back(name.begin(), name.end());
     }

@@ -119,6 +119,53 @@ TEST_F(CaptureDescription, ASidecarThatCannotBeWrittenIsSaidAndTheRunCountsAsSav
     EXPECT_GT(FramesInFile(), 0u);
 }
 
+struct StaleSidecarCase {
+    const char* name;
+    QStringList options;
+};
+
+void PrintTo(const StaleSidecarCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+struct StaleSidecarTest : HeadlessRun, ::testing::TestWithParam<StaleSidecarCase> {};
+
+// An earlier capture's sidecar that the run can neither replace nor remove (a folder the user
+// may not write to; here a folder in its place, which no removal of a file takes away) would
+// be taken to describe the new capture: the run says so, by name, in the log and on standard
+// error, whether it wrote a sidecar, was asked for none, or emptied the file as it started.
+TEST_P(StaleSidecarTest, IsSaidByNameWhenItCannotBeRemoved) {
+    ASSERT_TRUE(QDir(folder.path()).mkdir("capture.bin.json"));
+    Start("end=800000,fifo=16000000", capture, true, GetParam().options);
+    EXPECT_EQ(Finish(), 0);
+    const QString said =
+        "Cannot remove the sidecar \"" + capture + ".json\" of an earlier capture: ";
+    EXPECT_FALSE(ReadOut().filter(said).isEmpty());
+    EXPECT_TRUE(Err().contains("digirec: " + said));
+}
+
+INSTANTIATE_TEST_SUITE_P(CaptureDescription, StaleSidecarTest,
+                         ::testing::Values(StaleSidecarCase{"Saved", {}},
+                                           StaleSidecarCase{"NoSidecar", {"--no-sidecar"}},
+                                           StaleSidecarCase{"Streamed", {"--stream"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CaptureDescription, ACapturePathThatIsNoFileGetsNoSidecar) {
+    // A pipe here, /dev/null or /dev/full elsewhere: there is no file to describe, and their
+    // folder is no place for a sidecar.
+    const QString pipe = folder.filePath("capture.pipe");
+    ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    Start("unpaced,end=never", pipe, true, {"--frame-limit", "20"});
+    QFile reader(pipe);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    qint64 received = 0;
+    for (QByteArray block; !(block = reader.read(1 << 20)).isEmpty();) received += block.size();
+    EXPECT_EQ(Finish(), 0);
+    EXPECT_GT(received, 0);
+    EXPECT_FALSE(QFile::exists(pipe + ".json"));
+    EXPECT_TRUE(Err().contains("; no sidecar\n"));
+}
+
 TEST_F(CaptureDescription, TheWindowLeavesASidecarToo) {
     StartWindow("end=800000,fifo=16000000", capture);
     const QString sidecar = capture + ".json";

@@ -79,6 +79,18 @@ TEST(Sidecar, ReadsBackEverythingItWrote) {
     EXPECT_EQ(files, 1u);
 }
 
+TEST(Sidecar, ReadsACountBeyondAListCutAtItsLength) {
+    // A run with more failed frames than a sidecar lists: the list holds the first 1,000.
+    RunRecord written = SampleRecord();
+    written.failedFrames.assign(RunRecord::NotesKept, {6, 31, 49152, 0});
+    written.framesFailed = 1100;
+    const std::string path = TempPath("cap.bin.json");
+    ASSERT_EQ(Sidecar::Write(path, written), "");
+    const Sidecar::ReadResult read = Sidecar::Read(path);
+    ASSERT_EQ(read.status, Sidecar::ReadResult::Status::Read) << read.problem;
+    EXPECT_EQ(read.record.framesFailed, 1100u);
+}
+
 TEST(Sidecar, AnExternalClockIsSaidAsSuchNotAsZeroHertz) {
     RunRecord record = SampleRecord();
     record.sampleClockHz = 0.0;
@@ -102,7 +114,9 @@ struct UnusableCase {
     const char* said;  //!< a part of the problem's words
 };
 
-void PrintTo(const UnusableCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const UnusableCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class UnusableSidecarTest : public ::testing::TestWithParam<UnusableCase> {};
 
@@ -120,13 +134,13 @@ TEST_P(UnusableSidecarTest, IsToldApartAndSaidInWords) {
 INSTANTIATE_TEST_SUITE_P(
     Sidecar, UnusableSidecarTest,
     ::testing::Values(
-        UnusableCase{"Missing", std::nullopt, Sidecar::ReadResult::Status::Missing,
-                     "no sidecar"},
+        UnusableCase{"Missing", std::nullopt, Sidecar::ReadResult::Status::Missing, "no sidecar"},
         UnusableCase{"NotJson", "{ \"format\": ", Sidecar::ReadResult::Status::Unreadable,
                      "cannot be read"},
         UnusableCase{"SomeOtherJson", R"({"format": {"name": "x", "version": 1}})",
                      Sidecar::ReadResult::Status::Unreadable, "not a digirec sidecar"},
-        UnusableCase{"FieldMissing", R"({"format": {"name": "digirec capture sidecar", "version": 1}})",
+        UnusableCase{"FieldMissing",
+                     R"({"format": {"name": "digirec capture sidecar", "version": 1}})",
                      Sidecar::ReadResult::Status::Unreadable, "cannot be read"},
         // Each value wrong or missing is named by where it is in the file.
         UnusableCase{"FormatMissing", R"({"frames": {"read": 1}})",
@@ -156,6 +170,34 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableCase{"ProductIdNotHex", WrittenWith("\"0x0D10\"", "\"0xD1O\""),
                      Sidecar::ReadResult::Status::Unreadable,
                      "\"board.product_id\" is not a hexadecimal number"},
+        // Values of the right kind that the format forbids, each named.
+        UnusableCase{"BigEndian", WrittenWith("\"little-endian\"", "\"big-endian\""),
+                     Sidecar::ReadResult::Status::Unreadable,
+                     "\"samples.byte_order\" is \"big-endian\": the format's samples are "
+                     "little-endian"},
+        UnusableCase{"EightBitSamples",
+                     WrittenWith("\"bits_per_sample\": 16", "\"bits_per_sample\": 8"),
+                     Sidecar::ReadResult::Status::Unreadable,
+                     "\"samples.bits_per_sample\" is 8: the format's samples are 16 bits each"},
+        UnusableCase{"EightChannels", WrittenWith("\"channels\": 16", "\"channels\": 8"),
+                     Sidecar::ReadResult::Status::Unreadable, "\"samples.channels\" is 8"},
+        UnusableCase{"VersionZero", WrittenWith("\"version\": 1", "\"version\": 0"),
+                     Sidecar::ReadResult::Status::Unreadable,
+                     "\"format.version\" is 0: versions start at 1"},
+        UnusableCase{"NegativeClock", WrittenWith("\"hz\": 8000000.0", "\"hz\": -8000000.0"),
+                     Sidecar::ReadResult::Status::Unreadable,
+                     "\"sample_clock.hz\" is -8000000.0: a clock runs at more than 0 Hz"},
+        UnusableCase{"SamplesNotHalfTheBytes",
+                     WrittenWith("\"samples\": 69632", "\"samples\": 69631"),
+                     Sidecar::ReadResult::Status::Unreadable,
+                     "\"file.samples\" is 69,631 where \"file.bytes\" holds 69,632"},
+        UnusableCase{"MoreFailedThanAWholeListHolds", WrittenWith("\"failed\": 2", "\"failed\": 3"),
+                     Sidecar::ReadResult::Status::Unreadable,
+                     "\"frames.failed\" is 3 where \"frames.failed_frames\" lists 2 (a list of "
+                     "fewer than 1,000 holds them all)"},
+        UnusableCase{"FewerShortThanListed", WrittenWith("\"short\": 1", "\"short\": 0"),
+                     Sidecar::ReadResult::Status::Unreadable,
+                     "\"frames.short\" is 0 where \"frames.short_frames\" lists 1"},
         UnusableCase{"LaterVersion",
                      R"({"format": {"name": "digirec capture sidecar", "version": 2}})",
                      Sidecar::ReadResult::Status::LaterVersion, "format version 2"}),
