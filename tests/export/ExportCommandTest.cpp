@@ -168,7 +168,7 @@ TEST_F(ExportCommandTest, RefusesWhatItCannotDoAndWritesNothing) {
              o.srFile.clear();
          },
          1,
-         {"no such folder/out.vcd: cannot be written: No such file or directory"}},
+         {"no such folder/out.vcd: cannot be written: " + NoSuchFolder()}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -16,9 +16,19 @@
 
 #include "commands/ExportCommand.h"
 #include "export/ExportDescription.h"
+#include "platform/ErrorText.h"
 #include "platform/Utf8Path.h"
 
 namespace exporttest {
+
+//! The system's words for a path whose folder is missing (ENOENT; ERROR_PATH_NOT_FOUND).
+inline std::string NoSuchFolder() {
+#ifdef _WIN32
+    return platform::ErrorText(3);
+#else
+    return platform::ErrorText(2);
+#endif
+}
 
 //! An empty folder of the test's own.
 inline std::string Folder() {

@@ -72,7 +72,7 @@ TEST(ExportWriters, SayWhyAFileCannotBeWritten) {
         const std::string missing = folder + "/missing/" + writer.name;
         const std::string problem = writer.write(Whole(50), capture, missing);
         EXPECT_EQ(problem.rfind(missing + ": cannot be written: ", 0), 0u) << problem;
-        EXPECT_NE(problem.find("No such file or directory"), std::string::npos) << problem;
+        EXPECT_NE(problem.find(NoSuchFolder()), std::string::npos) << problem;
 
         std::filesystem::create_directory(folder + "/folder");
         EXPECT_EQ(writer.write(Whole(50), capture, folder + "/folder"),
