@@ -114,6 +114,13 @@ INSTANTIATE_TEST_SUITE_P(
                    {Problem::SidecarLaterVersion}, "format version 7"},
         DamageCase{"CaptureMissing", [](CaptureOnDisk& c) { std::filesystem::remove(c.path); },
                    {Problem::CaptureMissing}, "missing"},
+        // With its sidecar gone too, it is still the capture that is missing.
+        DamageCase{"CaptureAndSidecarMissing",
+                   [](CaptureOnDisk& c) {
+                       std::filesystem::remove(c.path);
+                       std::filesystem::remove(Sidecar::PathFor(c.path));
+                   },
+                   {Problem::CaptureMissing}, "there is no capture file "},
         // Samples swapped keep the length and, here, a checksum made for the swapped file:
         // only the counter can tell.
         DamageCase{"AnUnexplainedCounterBreak",
