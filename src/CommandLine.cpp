@@ -379,12 +379,14 @@ std::string HelpText(std::string_view simulationHelp) {
         text.append("       digirec ").append(command.synopsis).append("\n");
     }
     text +=
-        "Records the 16-bit digital input stream of a USB digital I/O board into CAPTURE_FILE\n"
-        "(raw samples, no header), and what is known of the run into CAPTURE_FILE.json beside\n"
+        "Records the 16-bit digital input stream of a USB digital I/O board into\n"
+        "CAPTURE_FILE (raw samples, no header), and what is known of the run into\n"
 #ifdef _WIN32
-        "it. It loads the board vendor's VELMOR.dll; --simulate chooses the simulated board.\n"
+        "CAPTURE_FILE.json beside it. It loads the board vendor's VELMOR.dll; --simulate\n"
+        "chooses the simulated board.\n"
 #else
-        "it. Without --device-library it runs on a simulated board.\n"
+        "CAPTURE_FILE.json beside it. Without --device-library it runs on a simulated\n"
+        "board.\n"
 #endif
         "\n"
         "Options:\n";
@@ -410,8 +412,8 @@ std::string HelpText(std::string_view simulationHelp) {
 
 std::string VerifyHelpText() {
     return UsageText(CommandLine::Command::Verify) +
-           "Checks CAPTURE_FILE against CAPTURE_FILE.json, the record its run wrote beside it,\n"
-           "and says what holds and what does not.\n"
+           "Checks CAPTURE_FILE against CAPTURE_FILE.json, the record its run wrote beside\n"
+           "it, and says what holds and what does not.\n"
            "\n"
            "Options:\n" +
            OptionLines(VerifyOptionTable(), kHelpColumn) +
@@ -425,12 +427,12 @@ std::string VerifyHelpText() {
 std::string ExportHelpText() {
     return UsageText(CommandLine::Command::Export) +
 #ifdef DIGIREC_HAVE_LIBZIP
-           "Writes a capture in a format that waveform viewers open; with both --vcd and --sr,\n"
-           "both files. The sample rate and the frames missing from the capture come from\n"
-           "CAPTURE_FILE.json.\n"
+           "Writes a capture in a format that waveform viewers open; with both --vcd and\n"
+           "--sr, both files. The sample rate and the frames missing from the capture come\n"
+           "from CAPTURE_FILE.json.\n"
 #else
-           "Writes a capture as a VCD file, which waveform viewers open. The sample rate and\n"
-           "the frames missing from the capture come from CAPTURE_FILE.json.\n"
+           "Writes a capture as a VCD file, which waveform viewers open. The sample rate\n"
+           "and the frames missing from the capture come from CAPTURE_FILE.json.\n"
 #endif
            "\n"
            "Options:\n" +

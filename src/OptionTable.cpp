@@ -73,7 +73,7 @@ constexpr std::array kExportOptions{
 
 constexpr std::array kCommands{
     CommandEntry{"verify", "verify [--counter] CAPTURE_FILE",
-                 "check a capture file against its CAPTURE_FILE.json"},
+                 "check a capture against its CAPTURE_FILE.json"},
 #ifdef DIGIREC_HAVE_LIBZIP
     CommandEntry{"export", "export CAPTURE_FILE (--vcd OUT.vcd | --sr OUT.sr) [options]",
                  "write a capture as a VCD file or a sigrok session"},

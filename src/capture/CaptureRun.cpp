@@ -109,7 +109,7 @@ CaptureRun::StartResult CaptureRun::StartThreads(RunObserver& observer) {
         streamThread_ =
             std::make_unique<TStreamThread>(device_, deviceIndex_, *writeThread_, *readThread_,
                                             *pool_, window_, limits_.frameLimit);
-        streamThread_->EndAt(sampleLimit_.value_or(UINT64_MAX), TimeLimitTicks());
+        streamThread_->EndAt(sampleLimit_.value_or(UINT64_MAX), TimeSamples(), TimeLimitTicks());
     } catch (const std::system_error& error) {
         startFailure_ = error.code().message();
         return StartResult::ThreadRefused;
@@ -136,22 +136,24 @@ CaptureRun::StartResult CaptureRun::StartThreads(RunObserver& observer) {
 }
 
 uint64_t CaptureRun::SampleMark() const {
-    uint64_t mark = sampleLimit_.value_or(UINT64_MAX);
-    // A board that tells its clock has the time's samples counted exactly; the acquisition
-    // thread ends on the time itself, at the first frame past it.
-    if (timeLimitMs_ && inputClockHz_ > 0.0) {
-        const double samples =
-            std::round(static_cast<double>(*timeLimitMs_) * inputClockHz_ / 1000.0);
-        if (samples < static_cast<double>(mark)) mark = static_cast<uint64_t>(samples);
-    }
-    return mark;
+    return std::min(sampleLimit_.value_or(UINT64_MAX), TimeSamples());
+}
+
+uint64_t CaptureRun::TimeSamples() const {
+    if (!timeLimitMs_ || inputClockHz_ <= 0.0) return UINT64_MAX;
+    const double samples = std::round(static_cast<double>(*timeLimitMs_) * inputClockHz_ / 1000.0);
+    return samples < 1.8e19 ? static_cast<uint64_t>(samples) : UINT64_MAX;
 }
 
 int64_t CaptureRun::TimeLimitTicks() const {
     if (!timeLimitMs_) return INT64_MAX;
+    // A board that tells its clock ends the run at the time's samples, which a reader behind
+    // the board's FIFO gets only a little later: the computer's clock ends it a second after
+    // the time only when samples never came (failed reads, a board slower than it says).
+    const uint64_t ms = *timeLimitMs_ + (TimeSamples() != UINT64_MAX ? 1000 : 0);
     const int64_t frequency = platform::QueryPerformanceFrequency();
-    if (*timeLimitMs_ >= static_cast<uint64_t>(INT64_MAX / frequency)) return INT64_MAX;
-    return static_cast<int64_t>(*timeLimitMs_) * frequency / 1000;
+    if (ms >= static_cast<uint64_t>(INT64_MAX / frequency)) return INT64_MAX;
+    return static_cast<int64_t>(ms) * frequency / 1000;
 }
 
 uint64_t CaptureRun::SamplesKept() const {

@@ -108,6 +108,9 @@ public:
 private:
     //! The most samples the run keeps, from its sample and time limits.
     uint64_t SampleMark() const;
+    //! The time limit in samples at the board's clock; UINT64_MAX when there is none, or no
+    //! clock the board tells.
+    uint64_t TimeSamples() const;
     //! The time limit in performance counter ticks; INT64_MAX for none.
     int64_t TimeLimitTicks() const;
     void ConfigureBoard(RunObserver& observer);

@@ -66,7 +66,7 @@ void TStreamThread::Execute() {
 
 std::optional<RunLimit> TStreamThread::LimitReached(int64_t now) const {
     if (Delivered() >= sampleLimit_) return RunLimit::Samples;
-    if (now - clearedAt_ >= timeLimitTicks_) return RunLimit::Time;
+    if (Delivered() >= timeSamples_ || now - clearedAt_ >= timeLimitTicks_) return RunLimit::Time;
     return std::nullopt;
 }
 

@@ -44,12 +44,14 @@ public:
     //! limit's message, rather than overflow it (about 25 days of streaming at 8 MHz).
     static constexpr uint32_t MostFrames = INT32_MAX;
 
-    //! Ends the run, besides the frame limit, once samples samples have been delivered, or once
-    //! ticks of the performance counter have passed since the board's FIFO was cleared (when
-    //! its clock starts); each posts UM_FRAMELIMIT with the RunLimit it reached. Set before
-    //! Resume().
-    void EndAt(uint64_t samples, int64_t ticks) {
+    //! Ends the run, besides the frame limit, once samples samples have been delivered
+    //! (RunLimit::Samples), or timeSamples (the time limit at the board's clock), or once ticks
+    //! of the performance counter have passed since the board's FIFO was cleared, when its clock
+    //! starts (both RunLimit::Time). Each posts UM_FRAMELIMIT with the RunLimit it reached. Set
+    //! before Resume().
+    void EndAt(uint64_t samples, uint64_t timeSamples, int64_t ticks) {
         sampleLimit_ = samples;
+        timeSamples_ = timeSamples;
         timeLimitTicks_ = ticks;
     }
 
@@ -89,6 +91,7 @@ private:
     const uint32_t frameLimit_;
     std::atomic<uint32_t> attempted_{0};
     uint64_t sampleLimit_ = UINT64_MAX;
+    uint64_t timeSamples_ = UINT64_MAX;
     int64_t timeLimitTicks_ = INT64_MAX;
     int64_t clearedAt_ = 0;  //!< Counter time the board's FIFO was cleared
     std::atomic<uint64_t> delivered_{0};

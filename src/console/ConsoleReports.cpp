@@ -4,6 +4,7 @@
 
 #include "console/ConsoleOutput.h"
 #include "platform/PerformanceCounter.h"
+#include "platform/Terminal.h"
 
 namespace {
 
@@ -38,9 +39,12 @@ void ConsoleReports::Progress(const std::optional<RunProgress>& progress) {
 }
 
 void ConsoleReports::PrintAbove(std::FILE* stream, const std::string& text) {
-    if (statusLine_) statusLine_->Clear();
+    // Only a line for the same terminal would land on the status line; one for a file or a
+    // pipe leaves it alone.
+    const bool onTheLine = statusLine_ && (stream == stderr || platform::IsTerminal(stream));
+    if (onTheLine) statusLine_->Clear();
     ConsoleOutput::PrintLine(stream, text);
-    if (statusLine_) statusLine_->Redraw();
+    if (onTheLine) statusLine_->Redraw();
 }
 
 void ConsoleReports::RunStopped() {

@@ -63,7 +63,8 @@ std::string LimitText(const RunProgress& p) {
 
 std::string ConsoleStatusLine::Text(const RunProgress& p, uint64_t availableMemory) {
     if (p.saving) {
-        const uint32_t total = std::max<uint32_t>(p.framesToSave, 1);
+        if (p.framesToSave == 0) return "Saving: 0%";
+        const uint32_t total = p.framesToSave;
         const auto percent =
             static_cast<int>(uint64_t{std::min(p.framesSaved, total)} * 100 / total);
         return "Saving: " + std::to_string(percent) + "% (" + GroupedDigits(p.framesSaved) +
@@ -99,8 +100,11 @@ void ConsoleStatusLine::Show(std::string text) {
 }
 
 void ConsoleStatusLine::Update(const RunProgress& progress, int64_t nowMs) {
-    if (lastUpdateMs_ >= 0 && nowMs - lastUpdateMs_ < IntervalMs) return;
+    // The save begins: said at once, it is often over before the next interval.
+    const bool changed = progress.saving != saving_;
+    if (!changed && lastUpdateMs_ >= 0 && nowMs - lastUpdateMs_ < IntervalMs) return;
     lastUpdateMs_ = nowMs;
+    saving_ = progress.saving;
     Show(Text(progress, progress.streamed ? 0 : platform::AvailableMemoryBytes()));
 }
 
@@ -119,6 +123,7 @@ void ConsoleStatusLine::End() {
     Clear();
     text_.clear();
     lastUpdateMs_ = -1;
+    saving_ = false;
 }
 
 void ConsoleStatusLine::Write(const std::string& text) {

@@ -18,7 +18,8 @@ public:
 
     //! Shows text in place of what the line showed.
     void Show(std::string text);
-    //! Shows progress when IntervalMs have passed since the last time (or never).
+    //! Shows progress when IntervalMs have passed since the last time (or never), and at once
+    //! when the save begins.
     void Update(const RunProgress& progress, int64_t nowMs);
     //! Empties the line and leaves the cursor at its start, for another line to take its place.
     void Clear();
@@ -40,4 +41,5 @@ private:
     std::string text_;  //!< What the line shows (or showed before Clear())
     size_t width_ = 0;  //!< Characters on the terminal's line now
     int64_t lastUpdateMs_ = -1;
+    bool saving_ = false;  //!< The line shows the save's progress
 };
