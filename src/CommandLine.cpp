@@ -1,11 +1,16 @@
 #include "CommandLine.h"
 
+#include "OptionTable.h"
+#include "record/DurationText.h"
+
 #include <CLI/CLI.hpp>
 
 #include <charconv>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
+#include <span>
 #include <stdexcept>
 
 namespace {
@@ -14,8 +19,8 @@ namespace {
 //! them (not even a mistake) keeps the help or the version from showing.
 struct EndOfParsing {};
 
-bool EndsParsing(const std::string& option) {
-    return option == "--help" || option == "--version";
+bool EndsParsing(std::string_view option) {
+    return option == "--help" || option == "--version" || option == "-h" || option == "-V";
 }
 
 std::invalid_argument NeedsValue(const std::string& option) {
@@ -71,33 +76,44 @@ CLI::Option* AddPositionals(CLI::App& app) {
     return app.add_option("CAPTURE_FILE")->expected(0, -1)->allow_extra_args();
 }
 
-// Every option below takes effect as soon as CLI11 reads it (trigger_on_parse), rather than
-// once the whole command line is read: so what stood before --help is kept, and of two values
-// in error the first one is reported.
+//! What each option of a table does when CLI11 reads it: a flag sets its bool, a value is
+//! handed to its function (never empty, as given; a repeated option's later value wins).
+struct OptionActions {
+    std::map<std::string_view, bool*> flags;
+    std::map<std::string_view, std::function<void(const std::string&)>> values;
+};
 
-void AddFlag(CLI::App& app, const std::string& name, bool& flag) {
-    app.add_flag(name, flag)->trigger_on_parse();
-}
-
-void AddEndingFlag(CLI::App& app, const std::string& name, bool& flag) {
-    app.add_flag_callback(name,
-                          [&flag] {
-                              flag = true;
-                              throw EndOfParsing();
-                          })
-        ->trigger_on_parse();
-}
-
-//! An option with a value; take gets the value, never empty, as given. A repeated option's
-//! later value wins.
-void AddValue(CLI::App& app, const std::string& name,
-              std::function<void(const std::string&)> take) {
-    app.add_option_function<std::string>(name,
-                                         [name, take](const std::string& value) {
-                                             if (value.empty()) throw NeedsValue(name);
-                                             take(value);
-                                         })
-        ->trigger_on_parse();
+//! The options of table, and no others. Each takes effect as soon as CLI11 reads it
+//! (trigger_on_parse) rather than once the whole command line is read: so what stood before
+//! --help is kept, and of two values in error the first one is reported. --help and
+//! --version end the parsing there.
+void AddOptions(CLI::App& app, std::span<const OptionEntry> table, const OptionActions& actions) {
+    for (const OptionEntry& entry : table) {
+        const std::string longName(entry.longName);
+        const std::string names =
+            entry.shortName.empty() ? longName : std::string(entry.shortName) + "," + longName;
+        if (entry.valueName.empty()) {
+            bool& flag = *actions.flags.at(entry.longName);
+            if (EndsParsing(longName)) {
+                app.add_flag_callback(names,
+                                      [&flag] {
+                                          flag = true;
+                                          throw EndOfParsing();
+                                      })
+                    ->trigger_on_parse();
+            } else {
+                app.add_flag(names, flag)->trigger_on_parse();
+            }
+            continue;
+        }
+        const auto take = actions.values.at(entry.longName);
+        app.add_option_function<std::string>(names,
+                                             [longName, take](const std::string& value) {
+                                                 if (value.empty()) throw NeedsValue(longName);
+                                                 take(value);
+                                             })
+            ->trigger_on_parse();
+    }
 }
 
 //! Checks the option words before CLI11 reads them, so that the first wrong one is named on its
@@ -113,7 +129,10 @@ void CheckOptionWords(const CLI::App& app, const std::vector<std::string>& argum
         if (argument.size() < 2 || argument.front() != '-') continue;
         const size_t equals = argument.find('=');
         const std::string name = argument.substr(0, equals);
-        const CLI::Option* option = app.get_option_no_throw(name);
+        // A single dash names a short option alone ("-q", not "-qV" nor "-quiet").
+        const bool shortForm = name.size() == 2 && name[1] != '-';
+        const CLI::Option* option =
+            shortForm || name.starts_with("--") ? app.get_option_no_throw(name) : nullptr;
         if (option == nullptr || option->get_positional()) {
             throw std::invalid_argument("unknown option: " + name);
         }
@@ -166,31 +185,60 @@ CommandLine ParseRecord(const std::vector<std::string>& arguments) {
     CLI::App app;
     Prepare(app);
     const CLI::Option* positionals = AddPositionals(app);
-    AddValue(app, "--device-library", [&](const std::string& v) { result.deviceLibrary = v; });
-    AddValue(app, "--simulate", [&](const std::string& v) { result.simulate = v; });
-    AddFlag(app, "--headless", result.headless);
-    AddFlag(app, "--no-sidecar", result.noSidecar);
-    AddFlag(app, "--stream", result.stream);
-    AddValue(app, "--sync", [&](const std::string& v) {
-        result.syncSeconds = PositiveNumber("--sync", v, "a number of seconds");
-    });
-    AddValue(app, "--frame-limit", [&](const std::string& v) {
-        // Up to what the acquisition thread's 32-bit signed frame counter reaches.
-        result.frameLimit = static_cast<uint32_t>(WholeNumber<int32_t>("--frame-limit", v, 1));
-    });
-    AddEndingFlag(app, "--help", result.help);
-    AddEndingFlag(app, "--version", result.version);
+    OptionActions actions;
+    actions.flags = {{"--help", &result.help},
+                     {"--version", &result.version},
+                     {"--list", &result.list},
+                     {"--json", &result.json},
+                     {"--headless", &result.headless},
+                     {"--quiet", &result.quiet},
+                     {"--no-sidecar", &result.noSidecar},
+                     {"--stream", &result.stream}};
+    actions.values = {
+        {"--device-library", [&](const std::string& v) { result.deviceLibrary = v; }},
+        {"--simulate", [&](const std::string& v) { result.simulate = v; }},
+        {"--board",
+         // Device indices are bits of the library's 32-bit mask of boards present.
+         [&](const std::string& v) { result.board = WholeNumber<int32_t>("--board", v, 0); }},
+        {"--sync",
+         [&](const std::string& v) {
+             result.syncSeconds = PositiveNumber("--sync", v, "a number of seconds");
+         }},
+        {"--frame-limit",
+         [&](const std::string& v) {
+             // Up to what the acquisition thread's 32-bit signed frame counter reaches.
+             result.frameLimit = static_cast<uint32_t>(WholeNumber<int32_t>("--frame-limit", v, 1));
+         }},
+        {"--samples",
+         [&](const std::string& v) { result.samples = WholeNumber<uint64_t>("--samples", v, 1); }},
+        {"--time",
+         [&](const std::string& v) {
+             result.timeMs = ParseDurationMs(v);
+             if (!result.timeMs) {
+                 throw std::invalid_argument(
+                     "option --time needs a duration such as 500ms, 10s, "
+                     "5m or 2h, not \"" +
+                     v + "\"");
+             }
+         }},
+    };
+    AddOptions(app, RecordOptionTable(), actions);
 
     const bool ended = Parse(app, arguments);
     result.captureFile = OnePath(*positionals);
     if (ended) return result;
     if (!result.deviceLibrary.empty() && !result.simulate.empty()) {
-        throw std::invalid_argument("--simulate applies to the simulated board only, not with "
-                                    "--device-library");
+        throw std::invalid_argument(
+            "--simulate applies to the simulated board only, not with "
+            "--device-library");
     }
     if (result.syncSeconds > 0 && !result.stream) {
         // Without --stream the file is written once, at the stop: there is nothing to sync.
         throw std::invalid_argument("--sync applies to --stream only");
+    }
+    if (result.json && !result.list) throw std::invalid_argument("--json applies to --list only");
+    if (result.list && !result.captureFile.empty()) {
+        throw std::invalid_argument("--list records nothing: no CAPTURE_FILE with it");
     }
     return result;
 }
@@ -202,8 +250,8 @@ CommandLine ParseVerify(const std::vector<std::string>& arguments) {
     CLI::App app;
     Prepare(app);
     const CLI::Option* positionals = AddPositionals(app);
-    AddFlag(app, "--counter", verify.counter);
-    AddEndingFlag(app, "--help", result.help);
+    AddOptions(app, VerifyOptionTable(),
+               {{{"--counter", &verify.counter}, {"--help", &result.help}}, {}});
 
     if (Parse(app, arguments)) {
         verify.captureFile = OnePath(*positionals);
@@ -220,21 +268,23 @@ CommandLine ParseExport(const std::vector<std::string>& arguments) {
     CLI::App app;
     Prepare(app);
     const CLI::Option* positionals = AddPositionals(app);
-    AddValue(app, "--vcd", [&](const std::string& v) { options.vcdFile = v; });
-    AddValue(app, "--sr", [&](const std::string& v) { options.srFile = v; });
-    AddFlag(app, "--bus", options.bus);
-    AddValue(app, "--start", [&](const std::string& v) {
-        options.start = WholeNumber<uint64_t>("--start", v, 0);
-    });
-    AddValue(app, "--count", [&](const std::string& v) {
-        options.count = WholeNumber<uint64_t>("--count", v, 1);
-    });
-    AddValue(app, "--channels", [&](const std::string& v) { options.channels = v; });
-    AddValue(app, "--samplerate", [&](const std::string& v) {
-        options.sampleRateHz =
-            PositiveNumber("--samplerate", v, "a rate in Hz", "an external clock");
-    });
-    AddEndingFlag(app, "--help", result.help);
+    OptionActions actions;
+    actions.flags = {{"--bus", &options.bus}, {"--help", &result.help}};
+    actions.values = {
+        {"--vcd", [&](const std::string& v) { options.vcdFile = v; }},
+        {"--sr", [&](const std::string& v) { options.srFile = v; }},
+        {"--start",
+         [&](const std::string& v) { options.start = WholeNumber<uint64_t>("--start", v, 0); }},
+        {"--count",
+         [&](const std::string& v) { options.count = WholeNumber<uint64_t>("--count", v, 1); }},
+        {"--channels", [&](const std::string& v) { options.channels = v; }},
+        {"--samplerate",
+         [&](const std::string& v) {
+             options.sampleRateHz =
+                 PositiveNumber("--samplerate", v, "a rate in Hz", "an external clock");
+         }},
+    };
+    AddOptions(app, ExportOptionTable(), actions);
 
     if (Parse(app, arguments)) {
         options.captureFile = OnePath(*positionals);
@@ -242,22 +292,54 @@ CommandLine ParseExport(const std::vector<std::string>& arguments) {
     }
     options.captureFile = RequiredPath(*positionals, "export");
     if (options.vcdFile.empty() && options.srFile.empty()) {
+#ifdef DIGIREC_HAVE_LIBZIP
         throw std::invalid_argument("export needs --vcd OUT.vcd or --sr OUT.sr (or both)");
+#else
+        throw std::invalid_argument("export needs --vcd OUT.vcd");
+#endif
     }
     return result;
+}
+
+CommandLine ParseHelp(const std::vector<std::string>& arguments) {
+    CommandLine result;
+    result.command = CommandLine::Command::Help;
+    if (arguments.size() > 1) throw std::invalid_argument("unexpected argument: " + arguments[1]);
+    if (arguments.empty()) return result;
+    const std::string& topic = arguments.front();
+    if (topic == "verify") {
+        result.helpTopic = CommandLine::Command::Verify;
+    } else if (topic == "export") {
+        result.helpTopic = CommandLine::Command::Export;
+    } else if (topic != "help") {
+        throw std::invalid_argument("there is no command " + topic +
+                                    " (digirec help verify or digirec help export)");
+    }
+    return result;
+}
+
+std::string_view SynopsisOf(std::string_view command) {
+    for (const CommandEntry& entry : CommandTable()) {
+        if (entry.name == command) return entry.synopsis;
+    }
+    return {};
 }
 
 std::string Synopsis(CommandLine::Command command) {
     switch (command) {
         case CommandLine::Command::Verify:
-            return "digirec verify [--counter] CAPTURE_FILE";
+            return "digirec " + std::string(SynopsisOf("verify"));
         case CommandLine::Command::Export:
-            return "digirec export CAPTURE_FILE (--vcd OUT.vcd | --sr OUT.sr) [options]";
+            return "digirec " + std::string(SynopsisOf("export"));
+        case CommandLine::Command::Help:
+            return "digirec " + std::string(SynopsisOf("help"));
         case CommandLine::Command::Record:
             break;
     }
     return "digirec [options] CAPTURE_FILE";
 }
+
+constexpr size_t kHelpColumn = 30;
 
 }  // namespace
 
@@ -267,15 +349,20 @@ CommandLine::Command ChosenCommand(const std::vector<std::string>& arguments) {
     if (arguments.empty()) return CommandLine::Command::Record;
     if (arguments.front() == "verify") return CommandLine::Command::Verify;
     if (arguments.front() == "export") return CommandLine::Command::Export;
+    if (arguments.front() == "help") return CommandLine::Command::Help;
     return CommandLine::Command::Record;
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+    const std::vector<std::string> rest(arguments.begin() + (arguments.empty() ? 0 : 1),
+                                        arguments.end());
     switch (ChosenCommand(arguments)) {
         case CommandLine::Command::Verify:
-            return ParseVerify({arguments.begin() + 1, arguments.end()});
+            return ParseVerify(rest);
         case CommandLine::Command::Export:
-            return ParseExport({arguments.begin() + 1, arguments.end()});
+            return ParseExport(rest);
+        case CommandLine::Command::Help:
+            return ParseHelp(rest);
         case CommandLine::Command::Record:
             break;
     }
@@ -288,41 +375,36 @@ std::string UsageText(CommandLine::Command command) {
 
 std::string HelpText(std::string_view simulationHelp) {
     std::string text = UsageText();
-    text += "       " + Synopsis(CommandLine::Command::Verify) + "\n";
-    text += "       " + Synopsis(CommandLine::Command::Export) + "\n";
+    for (const CommandEntry& command : CommandTable()) {
+        text.append("       digirec ").append(command.synopsis).append("\n");
+    }
     text +=
-        "Records the 16-bit digital input stream of a USB digital I/O board into CAPTURE_FILE\n"
-        "(raw samples, no header), and what is known of the run into CAPTURE_FILE.json beside\n"
-        "it. Without --device-library it runs on a simulated board; on Windows it loads the\n"
-        "board vendor's VELMOR.dll, and --simulate chooses the simulated board.\n"
+        "Records the 16-bit digital input stream of a USB digital I/O board into\n"
+        "CAPTURE_FILE (raw samples, no header), and what is known of the run into\n"
+#ifdef _WIN32
+        "CAPTURE_FILE.json beside it. It loads the board vendor's VELMOR.dll; --simulate\n"
+        "chooses the simulated board.\n"
+#else
+        "CAPTURE_FILE.json beside it. Without --device-library it runs on a simulated\n"
+        "board.\n"
+#endif
         "\n"
-        "Options:\n"
-        "  --device-library PATH  use the board vendor's library at PATH\n"
-        "  --simulate SETTINGS    settings of the simulated board (see below)\n"
-        "  --headless             run without a window: log lines on standard output,\n"
-        "                         report lines on standard error; SIGINT, SIGTERM and\n"
-        "                         SIGHUP stop the run and save it\n"
-        "  --no-sidecar           write no CAPTURE_FILE.json\n"
-        "  --stream               write the frames into CAPTURE_FILE while the run goes\n"
-        "                         on, rather than all at its stop\n"
-        "  --sync SECONDS         with --stream: make sure every SECONDS that what is\n"
-        "                         written has reached the disk\n"
-        "  --frame-limit N        stop after N frames (8192 samples each) attempted\n"
-        "  --help                 show this help and exit\n"
-        "  --version              show the version and exit\n"
-        "\n"
-        "Commands (digirec COMMAND --help tells more):\n"
-        "  verify                 check a capture file against its CAPTURE_FILE.json\n"
-        "  export                 write a capture as a VCD file or a sigrok session\n"
-        "\n"
-        "Exit status without a window:\n"
-        "  0  the capture file holds every frame the board delivered up to the stop\n"
-        "  1  the capture file could not be opened or written (the log says why)\n"
-        "  2  a usage error, or no board present\n"
-        "  3  the capture file was written, but frames were lost on the way (failed\n"
-        "     reads, a board that stopped delivering; with --stream, a disk that\n"
-        "     could not keep up or filled up)\n"
-        "\n";
+        "Options:\n";
+    text += OptionLines(RecordOptionTable(), kHelpColumn);
+    text += "\nCommands (digirec help COMMAND tells more):\n";
+    for (const CommandEntry& command : CommandTable()) {
+        std::string line = "  " + std::string(command.name);
+        line.resize(kHelpColumn, ' ');
+        text.append(line).append(command.summary).append("\n");
+    }
+    text += "\nExit status without a window:\n";
+    for (const auto& [status, meaning] : RecordExitStatusTable()) {
+        std::string lines = "  " + std::to_string(status) + "  ";
+        for (const char c : meaning)
+            lines += c == '\n' ? std::string("\n     ") : std::string(1, c);
+        text += lines + "\n";
+    }
+    text += "\n";
     text += simulationHelp;
     if (!text.empty() && text.back() != '\n') text += '\n';
     return text;
@@ -330,12 +412,11 @@ std::string HelpText(std::string_view simulationHelp) {
 
 std::string VerifyHelpText() {
     return UsageText(CommandLine::Command::Verify) +
-           "Checks CAPTURE_FILE against CAPTURE_FILE.json, the record its run wrote beside it,\n"
-           "and says what holds and what does not.\n"
+           "Checks CAPTURE_FILE against CAPTURE_FILE.json, the record its run wrote beside\n"
+           "it, and says what holds and what does not.\n"
            "\n"
-           "Options:\n"
-           "  --counter  also check the simulated board's counter: sample k holds k mod 65536\n"
-           "  --help     show this help and exit\n"
+           "Options:\n" +
+           OptionLines(VerifyOptionTable(), kHelpColumn) +
            "\n"
            "Exit status:\n"
            "  0  everything holds\n"
@@ -345,24 +426,33 @@ std::string VerifyHelpText() {
 
 std::string ExportHelpText() {
     return UsageText(CommandLine::Command::Export) +
-           "Writes a capture in a format that waveform viewers open; with both --vcd and --sr,\n"
-           "both files. The sample rate and the frames missing from the capture come from\n"
-           "CAPTURE_FILE.json.\n"
+#ifdef DIGIREC_HAVE_LIBZIP
+           "Writes a capture in a format that waveform viewers open; with both --vcd and\n"
+           "--sr, both files. The sample rate and the frames missing from the capture come\n"
+           "from CAPTURE_FILE.json.\n"
+#else
+           "Writes a capture as a VCD file, which waveform viewers open. The sample rate\n"
+           "and the frames missing from the capture come from CAPTURE_FILE.json.\n"
+#endif
            "\n"
-           "Options:\n"
-           "  --vcd OUT.vcd          write a Value Change Dump\n"
-           "  --sr OUT.sr            write a sigrok session\n"
-           "  --bus                  in the VCD, also a vector of the channels kept\n"
-           "  --start SAMPLE         begin at sample SAMPLE of the capture (from 0)\n"
-           "  --count N              export N samples (default: up to the end)\n"
-           "  --channels LIST        the channels to keep, e.g. 0-7 or 0,3,8-15 (default: all\n"
-           "                         16; channel n is bit n of a sample)\n"
-           "  --samplerate HZ        the sample rate (0: an external clock); needed for a\n"
-           "                         capture without CAPTURE_FILE.json\n"
-           "  --help                 show this help and exit\n"
+           "Options:\n" +
+           OptionLines(ExportOptionTable(), kHelpColumn) +
            "\n"
            "Exit status:\n"
            "  0  written\n"
            "  1  it could not be (it says why)\n"
            "  2  a usage error\n";
+}
+
+std::string HelpFor(CommandLine::Command topic, std::string_view simulationHelp) {
+    switch (topic) {
+        case CommandLine::Command::Verify:
+            return VerifyHelpText();
+        case CommandLine::Command::Export:
+            return ExportHelpText();
+        case CommandLine::Command::Help:
+        case CommandLine::Command::Record:
+            break;
+    }
+    return HelpText(simulationHelp);
 }

@@ -12,8 +12,8 @@
 //! What the command line asks for: digirec [options] CAPTURE_FILE, which records, or one of the
 //! commands that work on a capture afterwards (digirec verify ..., digirec export ...).
 struct CommandLine {
-    //! What digirec is to do: the first argument "verify" or "export" chooses a command.
-    enum class Command { Record, Verify, Export };
+    //! What digirec is to do: the first argument "verify", "export" or "help" chooses a command.
+    enum class Command { Record, Verify, Export, Help };
 
     Command command = Command::Record;
 
@@ -26,9 +26,17 @@ struct CommandLine {
     bool stream = false;        //!< --stream: write the frames to the file while the run goes on
     double syncSeconds = 0;     //!< --sync: with --stream, flush to the disk this often; 0: never
     std::optional<uint32_t> frameLimit;  //!< --frame-limit: stop after this many frames attempted
+    std::optional<uint64_t> samples;     //!< --samples: stop once this many samples are kept
+    std::optional<uint64_t> timeMs;      //!< --time: stop after this many milliseconds of capture
+    std::optional<int32_t> board;        //!< --board: the device index to record from
+    bool list = false;                   //!< --list: list the boards present and exit
+    bool json = false;                   //!< --json: with --list, as JSON
+    bool quiet = false;                  //!< -q, --quiet: no log lines on standard output
 
-    bool help = false;     //!< --help: show the help (of the command, if one is chosen) and exit
-    bool version = false;  //!< --version: show the version and exit
+    bool help = false;  //!< -h, --help: show the help (of the command, if one is chosen) and exit
+    bool version = false;  //!< -V, --version: show the version and exit
+    //! digirec help [COMMAND]: the command whose help to show; Record for digirec's own.
+    Command helpTopic = Command::Record;
 
     VerifyOptions verify;         //!< digirec verify's arguments (Command::Verify only)
     ExportOptions exportOptions;  //!< digirec export's arguments (Command::Export only)
@@ -40,9 +48,12 @@ CommandLine::Command ChosenCommand(const std::vector<std::string>& arguments);
 //! Parses the arguments after the program name. Options may come before or after the capture
 //! path, values either as the next argument or after '='; "--" ends the options, so a path
 //! may start with '-' (and `digirec -- verify` records into a file named "verify"). --help and
-//! --version end parsing where they stand.
+//! --version (-h, -V) end parsing where they stand.
 //! Throws std::invalid_argument, saying what is wrong in one line, for a usage error.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+//! The help that `digirec help topic` and `digirec topic --help` show.
+std::string HelpFor(CommandLine::Command topic, std::string_view simulationHelp);
 
 //! The one-line synopsis of recording or of a command, for usage errors.
 std::string UsageText(CommandLine::Command command = CommandLine::Command::Record);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "BoardListing.h"
 #include "CommandLine.h"
 #include "commands/ExportCommand.h"
 #include "commands/VerifyCommand.h"
@@ -61,6 +62,10 @@ RunOptions RunOptionsOf(const CommandLine& options, const DeviceLibraryChoice& d
     run.stream = options.stream;
     run.syncSeconds = options.syncSeconds;
     run.frameLimit = options.frameLimit;
+    run.sampleLimit = options.samples;
+    run.timeLimitMs = options.timeMs;
+    run.board = options.board;
+    run.quiet = options.quiet;
     run.simulated = device.simulated;
     run.deviceLibrary = device.libraryPath;
     run.simulationSettings = options.simulate;
@@ -97,16 +102,15 @@ FaceOutcome RunWindow(DeviceLibraryChoice& device, const std::string& captureFil
 #endif
 }
 
-std::string HelpFor(CommandLine::Command command) {
-    switch (command) {
-        case CommandLine::Command::Verify:
-            return VerifyHelpText();
-        case CommandLine::Command::Export:
-            return ExportHelpText();
-        case CommandLine::Command::Record:
-            break;
+//! --list: the boards present on standard output; 2 when there is none.
+int ListBoards(DeviceLibraryChoice& device, bool json) {
+    const std::string text = BoardListing::Text(*device.library, json);
+    std::fputs(text.c_str(), stdout);
+    if (text.empty() || text == "[]\n") {
+        std::fputs("digirec: no board present\n", stderr);
+        return kUsageError;
     }
-    return HelpText(SimulatedBoardSettings::Help());
+    return 0;
 }
 
 //! The capture run: the window or the console, on the board the options choose.
@@ -114,8 +118,8 @@ int Record(const CommandLine& options, char* programName) {
     DeviceLibraryChoice device;
     bool window = false;
     try {
-        window = UseWindow(options);
-        if (!window && options.captureFile.empty()) {
+        window = !options.list && UseWindow(options);
+        if (!window && !options.list && options.captureFile.empty()) {
             return ReportUsageError(options.headless
                                         ? "--headless needs a CAPTURE_FILE"
                                         : "running without a window needs a CAPTURE_FILE");
@@ -123,10 +127,12 @@ int Record(const CommandLine& options, char* programName) {
         // Before any thread exists (the window toolkit's too), so that every thread inherits it.
         platform::TerminationSignals::Block();
         device = DeviceLibraryChoice::Make(options.deviceLibrary, options.simulate);
+        if (!device.error.empty()) std::fprintf(stderr, "digirec: %s\n", device.error.c_str());
+        if (options.list) return ListBoards(device, options.json);
+        if (options.board) BoardListing::CheckPresent(*device.library, *options.board);
     } catch (const std::invalid_argument& error) {
         return ReportUsageError(error.what());
     }
-    if (!device.error.empty()) std::fprintf(stderr, "digirec: %s\n", device.error.c_str());
     const RunOptions runOptions = RunOptionsOf(options, device);
     return Finish(window ? RunWindow(device, options.captureFile, runOptions, programName)
                          : RunConsole(device, options.captureFile, runOptions));
@@ -143,8 +149,10 @@ int main(int argc, char** argv) {
     } catch (const std::invalid_argument& error) {
         return ReportUsageError(error.what(), ChosenCommand(arguments));
     }
-    if (options.help) {
-        std::fputs(HelpFor(options.command).c_str(), stdout);
+    if (options.help || options.command == CommandLine::Command::Help) {
+        const CommandLine::Command topic =
+            options.command == CommandLine::Command::Help ? options.helpTopic : options.command;
+        std::fputs(HelpFor(topic, SimulatedBoardSettings::Help()).c_str(), stdout);
         return 0;
     }
     if (options.version) {
@@ -158,6 +166,7 @@ int main(int argc, char** argv) {
         case CommandLine::Command::Export:
             platform::UseUtf8Console();
             return ExportCommand::Run(options.exportOptions);
+        case CommandLine::Command::Help:
         case CommandLine::Command::Record:
             break;
     }

@@ -1,6 +1,7 @@
 #include "capture/CaptureRun.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <new>
 #include <system_error>
@@ -32,6 +33,11 @@ CaptureRun::~CaptureRun() {
 void CaptureRun::StreamToFile(uint32_t syncMs) {
     stream_ = true;
     syncMs_ = syncMs;
+}
+
+void CaptureRun::EndAt(std::optional<uint64_t> samples, std::optional<uint64_t> timeMs) {
+    sampleLimit_ = samples;
+    timeLimitMs_ = timeMs;
 }
 
 uint32_t CaptureRun::OpenCaptureFile() {
@@ -95,12 +101,15 @@ CaptureRun::StartResult CaptureRun::StartThreads(RunObserver& observer) {
         observer.OnStep(Step::CreatingReadThread);
         readThread_ = std::make_unique<TReadThread>(*pool_, device_, deviceIndex_, *file_, window_);
         readThread_->SaveToFile = true;
+        sampleMark_ = SampleMark();
+        readThread_->KeepSamples(sampleMark_);
         if (stream_) readThread_->StreamToFile(syncMs_);
         readThread_->Resume();
         observer.OnStep(Step::CreatingStreamThread);
         streamThread_ =
             std::make_unique<TStreamThread>(device_, deviceIndex_, *writeThread_, *readThread_,
                                             *pool_, window_, limits_.frameLimit);
+        streamThread_->EndAt(sampleLimit_.value_or(UINT64_MAX), TimeSamples(), TimeLimitTicks());
     } catch (const std::system_error& error) {
         startFailure_ = error.code().message();
         return StartResult::ThreadRefused;
@@ -124,6 +133,36 @@ CaptureRun::StartResult CaptureRun::StartThreads(RunObserver& observer) {
     }
     observer.OnStep(Step::StreamThreadResumed);
     return StartResult::Started;
+}
+
+uint64_t CaptureRun::SampleMark() const {
+    return std::min(sampleLimit_.value_or(UINT64_MAX), TimeSamples());
+}
+
+uint64_t CaptureRun::TimeSamples() const {
+    if (!timeLimitMs_ || inputClockHz_ <= 0.0) return UINT64_MAX;
+    const double samples = std::round(static_cast<double>(*timeLimitMs_) * inputClockHz_ / 1000.0);
+    return samples < 1.8e19 ? static_cast<uint64_t>(samples) : UINT64_MAX;
+}
+
+int64_t CaptureRun::TimeLimitTicks() const {
+    if (!timeLimitMs_) return INT64_MAX;
+    // A board that tells its clock ends the run at the time's samples, which a reader behind
+    // the board's FIFO gets only a little later: the computer's clock ends it a second after
+    // the time only when samples never came (failed reads, a board slower than it says).
+    const uint64_t ms = *timeLimitMs_ + (TimeSamples() != UINT64_MAX ? 1000 : 0);
+    const int64_t frequency = platform::QueryPerformanceFrequency();
+    if (ms >= static_cast<uint64_t>(INT64_MAX / frequency)) return INT64_MAX;
+    return static_cast<int64_t>(ms) * frequency / 1000;
+}
+
+uint64_t CaptureRun::SamplesKept() const {
+    return streamThread_ ? std::min(streamThread_->Delivered(), sampleMark_) : 0;
+}
+
+double CaptureRun::ElapsedSeconds() const {
+    if (startedSteady_ == std::chrono::steady_clock::time_point{}) return 0.0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - startedSteady_).count();
 }
 
 void CaptureRun::Stop(RunObserver& observer) {
@@ -300,6 +339,8 @@ RunRecord CaptureRun::Record() const {
     r.stoppedUtc = platform::UtcTimeText(stoppedAt_);
     r.durationSeconds = std::chrono::duration<double>(stoppedSteady_ - startedSteady_).count();
     r.streamed = stream_;
+    r.sampleLimit = sampleLimit_;
+    if (timeLimitMs_) r.timeLimitSeconds = static_cast<double>(*timeLimitMs_) / 1000.0;
     if (tally_) {
         r.framesRead = tally_->Delivered();
         r.framesFailed = tally_->FailedCount();
@@ -314,6 +355,7 @@ RunRecord CaptureRun::Record() const {
         r.framesWritten = readThread_->Written();
         r.bytesInFile = readThread_->BytesWritten();
         r.samplesInFile = r.bytesInFile / 2;
+        r.lastFrameCutTo = readThread_->CutTo();
         r.checksumAlgorithm = Xxh3Checksum::AlgorithmName;
         r.checksum = readThread_->Checksum().Hex();
         // Every frame read is either in the file or came after the collector had stopped:

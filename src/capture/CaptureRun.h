@@ -43,6 +43,12 @@ public:
     void StreamToFile(uint32_t syncMs);
     bool Streaming() const { return stream_; }
 
+    //! Ends the run, besides the frame limit, once samples samples are kept (the file then
+    //! holds exactly that many, its last frame cut) or timeMs of capture have passed (with a
+    //! board that reports its clock, the file holds that time's samples at the clock). Either
+    //! may be absent. Call before Start().
+    void EndAt(std::optional<uint64_t> samples, std::optional<uint64_t> timeMs);
+
     //! Opens and locks the capture file for the run (and empties it when streaming); 0 or the
     //! error (CaptureFile's codes). When this is not called first, Start() opens it.
     uint32_t OpenCaptureFile();
@@ -75,6 +81,10 @@ public:
     uint32_t FramesAttempted() const;
     //! Frames the collector holds so far (for tests that let it catch up before a stop).
     size_t FramesCollected() const { return readThread_ ? readThread_->Collected() : 0; }
+    //! Samples kept so far, up to the sample mark that the limits set.
+    uint64_t SamplesKept() const;
+    //! Seconds since the acquisition thread was started; 0 before.
+    double ElapsedSeconds() const;
     //! Frame buffers made so far in this run.
     size_t BuffersMade() const { return pool_->Made(); }
     //! Frame buffers made in this run and not yet released.
@@ -96,6 +106,13 @@ public:
     static constexpr uint32_t StrobeCount = 42;
 
 private:
+    //! The most samples the run keeps, from its sample and time limits.
+    uint64_t SampleMark() const;
+    //! The time limit in samples at the board's clock; UINT64_MAX when there is none, or no
+    //! clock the board tells.
+    uint64_t TimeSamples() const;
+    //! The time limit in performance counter ticks; INT64_MAX for none.
+    int64_t TimeLimitTicks() const;
     void ConfigureBoard(RunObserver& observer);
     double SetClocksToZero(RunObserver& observer);
     StartResult StartThreads(RunObserver& observer);
@@ -126,6 +143,9 @@ private:
     RunLimits limits_;
     bool stream_ = false;
     uint32_t syncMs_ = 0;
+    std::optional<uint64_t> sampleLimit_;
+    std::optional<uint64_t> timeLimitMs_;
+    uint64_t sampleMark_ = UINT64_MAX;  //!< Samples kept at most: the limits' in samples
     std::string startFailure_;
     bool streamOpen_ = false;
 

@@ -8,7 +8,8 @@ enum WindowMessage : uint32_t {
     //! A frame read failed. wParam: index of the frame (0-based count of frames attempted);
     //! lParam: the device library's error code, or one of the FrameError codes below.
     UM_FRAMEERROR = 0x495,
-    //! The acquisition thread reached its frame limit. Both parameters 0.
+    //! The acquisition thread reached a limit of the run and has stopped. wParam: the RunLimit
+    //! (0, the frame limit, as before there were others); lParam: 0.
     UM_FRAMELIMIT = 0x496,
     //! A frame was read. wParam: samples in it; lParam: counter ticks it took, or 0xFFFFFFFF
     //! when that does not fit in 32 bits.
@@ -39,6 +40,9 @@ enum WindowMessage : uint32_t {
 inline constexpr bool IsFormMessage(uint32_t message) {
     return message >= UM_FRAMEERROR && message <= UM_DISKTOOSLOW;
 }
+
+//! Which limit ended a run (UM_FRAMELIMIT's wParam).
+enum class RunLimit : uint32_t { Frames = 0, Samples = 1, Time = 2 };
 
 //! Where saving the capture file failed (UM_SAVEFAILED's wParam).
 enum class SaveStage : uint32_t { Create = 0, Write = 1, Close = 2 };

@@ -108,7 +108,7 @@ void TReadThread::CollectQueued(bool keep) {
         // alone keeps the acquisition thread off a slot that may still hold a frame.
         if (buffer == nullptr) return;
         FreeSlots.Release();
-        if (keep && streamError_ == 0) {
+        if (keep && streamError_ == 0 && WithinSampleMark(buffer)) {
             CollectList.push_back(buffer);
             collectCount_.fetch_add(1, std::memory_order_relaxed);
             if (stream_) waiting_.store(static_cast<uint32_t>(Pending()), std::memory_order_relaxed);
@@ -116,6 +116,19 @@ void TReadThread::CollectQueued(bool keep) {
             pool_.Release(buffer);
         }
     }
+}
+
+bool TReadThread::WithinSampleMark(uint16_t* buffer) {
+    if (keptSamples_ >= keepSamples_) return false;
+    uint32_t& samples = FrameBuffer::SampleCount(buffer);
+    const uint64_t room = keepSamples_ - keptSamples_;
+    // The writers take a frame's length from its header: cut there, the file ends at the mark.
+    if (samples > room) {
+        samples = static_cast<uint32_t>(room);
+        cutTo_ = samples;
+    }
+    keptSamples_ += samples;
+    return true;
 }
 
 bool TReadThread::Rest() {

@@ -53,6 +53,13 @@ public:
     //! syncMs > 0 makes what was written durable at that interval. Set before Resume().
     void StreamToFile(uint32_t syncMs);
 
+    //! Keeps no more than samples samples: the frame that reaches the mark is cut to it, and
+    //! frames after it are given back unwritten. Set before Resume().
+    void KeepSamples(uint64_t samples) { keepSamples_ = samples; }
+    //! The samples left of the frame cut at that mark; 0 when none was cut. Valid once the
+    //! thread has ended.
+    uint32_t CutTo() const { return cutTo_; }
+
     //! file: the run's capture file, opened by the run's start (or not, when that failed: the
     //! save then reports why); it must outlive the collector.
     TReadThread(FramePool& pool, DeviceLibrary& device, int32_t deviceIndex, CaptureFile& file,
@@ -100,6 +107,8 @@ private:
     void CollectQueued(bool keep);
     //! Rests until frames or a stop arrive; false when the rest ran out.
     bool Rest();
+    //! Cuts a frame that passes the sample mark; false for one wholly beyond it.
+    bool WithinSampleMark(uint16_t* buffer);
     //! Streaming: writes one batch of the frames held; all: every frame held, batch by batch.
     void WritePending(bool all);
     //! Streaming: gives back every frame held without writing it.
@@ -136,6 +145,9 @@ private:
     std::atomic<bool> backlogged_{false};
     std::atomic<uint32_t> waiting_{0};
     int64_t lastSync_ = 0;
+    uint64_t keepSamples_ = UINT64_MAX;
+    uint64_t keptSamples_ = 0;  // touched by the collector thread only while it runs
+    uint32_t cutTo_ = 0;
     std::atomic<size_t> collectCount_{0};
     std::atomic<size_t> written_{0};
     std::atomic<uint64_t> bytesWritten_{0};

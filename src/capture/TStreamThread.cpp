@@ -36,7 +36,10 @@ void TStreamThread::Execute() {
             return;
         }
         allocator_.FreeSlots.Release();
-        if (frameCounter == 0) device_.VELMOR_ClearFIFO(index, 0);
+        if (frameCounter == 0) {
+            device_.VELMOR_ClearFIFO(index, 0);
+            clearedAt_ = platform::QueryPerformanceCounter();
+        }
         uint32_t bytes = 0;
         const uint32_t result =
             device_.DIO_StreamFrame(index, static_cast<uint32_t>(pool_.Points()), buffer, &bytes);
@@ -44,17 +47,27 @@ void TStreamThread::Execute() {
         const uint32_t outcome = Deliver(buffer, static_cast<uint32_t>(frameCounter), result,
                                          bytes, TicksOf(now - start));
 
+        if (outcome == 0) delivered_.fetch_add(bytes >> 1, std::memory_order_relaxed);
         ++frameCounter;
         attempted_.store(static_cast<uint32_t>(frameCounter), std::memory_order_relaxed);
         const bool atFrameLimit = static_cast<uint32_t>(frameCounter) >= frameLimit_;
         if (BoardSilent(outcome, start, now, atFrameLimit)) {
             Terminate();
+        } else if (const std::optional<RunLimit> limit = LimitReached(now)) {
+            Terminate();
+            window_->Post(UM_FRAMELIMIT, static_cast<uint32_t>(*limit), 0);
         } else if (atFrameLimit) {
             Terminate();
             window_->Post(UM_FRAMELIMIT, 0, 0);
         }
         if (Terminated()) return;
     }
+}
+
+std::optional<RunLimit> TStreamThread::LimitReached(int64_t now) const {
+    if (Delivered() >= sampleLimit_) return RunLimit::Samples;
+    if (Delivered() >= timeSamples_ || now - clearedAt_ >= timeLimitTicks_) return RunLimit::Time;
+    return std::nullopt;
 }
 
 bool TStreamThread::BoardSilent(uint32_t result, int64_t readStart, int64_t now,

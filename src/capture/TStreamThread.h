@@ -3,9 +3,11 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "capture/FramePool.h"
 #include "capture/FrameTally.h"
+#include "capture/Messages.h"
 #include "device/DeviceLibrary.h"
 #include "platform/MessagePort.h"
 #include "platform/Thread.h"
@@ -42,8 +44,21 @@ public:
     //! limit's message, rather than overflow it (about 25 days of streaming at 8 MHz).
     static constexpr uint32_t MostFrames = INT32_MAX;
 
+    //! Ends the run, besides the frame limit, once samples samples have been delivered
+    //! (RunLimit::Samples), or timeSamples (the time limit at the board's clock), or once ticks
+    //! of the performance counter have passed since the board's FIFO was cleared, when its clock
+    //! starts (both RunLimit::Time). Each posts UM_FRAMELIMIT with the RunLimit it reached. Set
+    //! before Resume().
+    void EndAt(uint64_t samples, uint64_t timeSamples, int64_t ticks) {
+        sampleLimit_ = samples;
+        timeSamples_ = timeSamples;
+        timeLimitTicks_ = ticks;
+    }
+
     //! Frames attempted so far, read or failed.
     uint32_t Attempted() const { return attempted_.load(std::memory_order_relaxed); }
+    //! Samples delivered so far (those of failed frames not counted).
+    uint64_t Delivered() const { return delivered_.load(std::memory_order_relaxed); }
     //! What became of the frames; valid once the thread has ended.
     const FrameTally& Tally() const { return tally_; }
 
@@ -64,6 +79,8 @@ private:
     //! Counts a read towards the current run of failures; true when the board has been silent
     //! long enough that reading on is pointless (the window has then been told).
     bool BoardSilent(uint32_t result, int64_t readStart, int64_t now, bool atFrameLimit);
+    //! The sample or time limit the run has reached, if any.
+    std::optional<RunLimit> LimitReached(int64_t now) const;
 
     DeviceLibrary& device_;
     const int32_t deviceIndex_;
@@ -73,6 +90,11 @@ private:
     std::shared_ptr<platform::MessagePort> window_;
     const uint32_t frameLimit_;
     std::atomic<uint32_t> attempted_{0};
+    uint64_t sampleLimit_ = UINT64_MAX;
+    uint64_t timeSamples_ = UINT64_MAX;
+    int64_t timeLimitTicks_ = INT64_MAX;
+    int64_t clearedAt_ = 0;  //!< Counter time the board's FIFO was cleared
+    std::atomic<uint64_t> delivered_{0};
     FrameTally tally_;            // touched by the thread only while it runs
     uint32_t failedInARow_ = 0;   // touched by the thread only
     int64_t silentSince_ = 0;     //!< Counter time the current run of failures began

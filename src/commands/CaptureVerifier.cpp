@@ -155,6 +155,11 @@ void CheckContents(platform::InputFile& file, const RunRecord& r, const VerifyOp
     if (counter) ReportCounter(*counter, r, verdict);
 }
 
+bool CaptureFileMissing(const std::string& path) {
+    platform::InputFile file;
+    return platform::InputFile::IsNotFound(file.Open(path));
+}
+
 }  // namespace
 
 CaptureVerifier::Verdict CaptureVerifier::Check(const VerifyOptions& options) {
@@ -165,6 +170,12 @@ CaptureVerifier::Verdict CaptureVerifier::Check(const VerifyOptions& options) {
         case Status::Read:
             break;
         case Status::Missing:
+            // Without the capture itself, its sidecar is the lesser thing missing.
+            if (CaptureFileMissing(options.captureFile)) {
+                Fail(verdict, Problem::CaptureMissing,
+                     "there is no capture file " + options.captureFile);
+                return verdict;
+            }
             Fail(verdict, Problem::SidecarMissing,
                  sidecar.problem + ": nothing to check the capture file against");
             return verdict;

@@ -14,6 +14,7 @@
 #include "export/VcdWriter.h"
 #include "platform/OutputFile.h"
 #include "platform/Utf8Path.h"
+#include "record/GroupedDigits.h"
 #include "record/Sidecar.h"
 
 namespace {
@@ -56,7 +57,7 @@ std::string FileName(const std::string& path) {
 }
 
 std::string Samples(uint64_t count) {
-    return std::to_string(count) + (count == 1 ? " sample" : " samples");
+    return GroupedDigits(count) + (count == 1 ? " sample" : " samples");
 }
 
 int Export(const ExportOptions& options) {
@@ -123,13 +124,13 @@ int Export(const ExportOptions& options) {
     if (first >= captureSamples) {
         return Usage("--start " + std::to_string(first) + " is beyond the end of " + capturePath +
                      ", which holds " + Samples(captureSamples) + " (0 to " +
-                     std::to_string(captureSamples - 1) + ")");
+                     GroupedDigits(captureSamples - 1) + ")");
     }
     const uint64_t available = captureSamples - first;
     const uint64_t count = std::min(options.count.value_or(available), available);
     if (options.count && *options.count > available) {
         Note(capturePath + " ends " + Samples(available) + " after sample " +
-             std::to_string(first) + ": exporting those, not " + std::to_string(*options.count));
+             GroupedDigits(first) + ": exporting those, not " + GroupedDigits(*options.count));
     }
 
     ExportDescription description;
@@ -147,7 +148,7 @@ int Export(const ExportOptions& options) {
         description.gaps = GapList::Within(record, first, first + count, captureSamples);
         description.unplacedGaps = GapList::Unplaced(record, first + count);
         if (description.unplacedGaps > 0) {
-            Note(std::to_string(description.unplacedGaps) +
+            Note(GroupedDigits(description.unplacedGaps) +
                  " failed frames are not marked: the sidecar does not say where they were");
         }
     }
@@ -161,7 +162,7 @@ int Export(const ExportOptions& options) {
                                          : std::string("external clock");
     if (!description.gaps.empty()) {
         what += ", ";
-        what += std::to_string(description.gaps.size());
+        what += GroupedDigits(description.gaps.size());
         what += description.gaps.size() == 1 ? " gap" : " gaps";
     }
     // An export written to the standard output ("-", a pipe) is all that goes there.

@@ -6,9 +6,15 @@
 #include "console/ConsoleOutput.h"
 #include "form/RunSummary.h"
 #include "form/TMainForm.h"
+#include "platform/Terminal.h"
 
-ConsoleFace::ConsoleFace(DeviceLibrary& library, std::string captureFile,
-                         const RunOptions& options) {
+ConsoleFace::ConsoleFace(DeviceLibrary& library, std::string captureFile, const RunOptions& options)
+    // With --quiet the log stays off standard output; the summary and errors still show.
+    : statusList_(options.quiet ? nullptr : stdout,
+                  [this](std::FILE* stream, const std::string& text) {
+                      reports_.PrintAbove(stream, text);
+                  }) {
+    if (platform::IsTerminal(stderr)) reports_.UseStatusLine(stderr);
     std::array<LabelControl*, 6> labels{};
     for (size_t n = 0; n < labels.size(); ++n) labels[n] = &repLabels_[n];
     form_ = std::make_unique<TMainForm>(
@@ -56,6 +62,7 @@ void ConsoleFace::DispatchPending() {
     if (dtcTime_.TakeTick(ConsoleTimer::Clock::now())) {
         form_->Guarded([&] { form_->DTCTimeTimer(); });
     }
+    reports_.Progress(form_->Progress());
     // As closing the window and answering Yes; during a stop already under way it does
     // nothing more.
     if (stopRequested_.exchange(false)) form_->Guarded([&] { form_->TerminationRequested(); });

@@ -56,7 +56,7 @@ private:
         ConsoleReportLine{reports_, 0}, ConsoleReportLine{reports_, 1},
         ConsoleReportLine{reports_, 2}, ConsoleReportLine{reports_, 3},
         ConsoleReportLine{reports_, 4}, ConsoleReportLine{reports_, 5}};
-    ConsoleListBox statusList_{stdout};
+    ConsoleListBox statusList_;
     ConsoleTimer dtcTime_;
     ConsoleMessageBoxes boxes_;
     ConsoleMessageQueue messages_;

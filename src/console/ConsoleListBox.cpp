@@ -9,7 +9,12 @@ void ConsoleListBox::Clear() {
 
 int ConsoleListBox::Add(const std::string& text) {
     lines_.push_back(text);
-    if (echo_ != nullptr) ConsoleOutput::PrintLine(echo_, text);
+    if (echo_ == nullptr) return Count() - 1;
+    if (printer_) {
+        printer_(echo_, text);
+    } else {
+        ConsoleOutput::PrintLine(echo_, text);
+    }
     return Count() - 1;
 }
 

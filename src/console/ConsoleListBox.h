@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "form/ListBoxControl.h"
@@ -10,7 +12,12 @@
 //! added there too (the log's lines on standard output).
 class ConsoleListBox : public ListBoxControl {
 public:
-    explicit ConsoleListBox(std::FILE* echo = nullptr) : echo_(echo) {}
+    //! Prints a line to a stream.
+    using Printer = std::function<void(std::FILE*, const std::string&)>;
+
+    //! printer: how the echo is printed, when not line by line as it comes.
+    explicit ConsoleListBox(std::FILE* echo = nullptr, Printer printer = {})
+        : echo_(echo), printer_(std::move(printer)) {}
 
     void Clear() override;
     int Add(const std::string& text) override;
@@ -23,6 +30,7 @@ public:
 
 private:
     std::FILE* echo_;
+    Printer printer_;
     std::vector<std::string> lines_;
     int selected_ = -1;
     bool enabled_ = true;

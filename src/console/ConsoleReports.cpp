@@ -4,6 +4,7 @@
 
 #include "console/ConsoleOutput.h"
 #include "platform/PerformanceCounter.h"
+#include "platform/Terminal.h"
 
 namespace {
 
@@ -30,13 +31,31 @@ void ConsoleReports::Changed(int line, const std::string& text) {
     }
 }
 
+void ConsoleReports::Progress(const std::optional<RunProgress>& progress) {
+    if (!statusLine_ || !progress) return;
+    const int64_t nowMs =
+        platform::QueryPerformanceCounter() * 1000 / platform::QueryPerformanceFrequency();
+    statusLine_->Update(*progress, nowMs);
+}
+
+void ConsoleReports::PrintAbove(std::FILE* stream, const std::string& text) {
+    // Only a line for the same terminal would land on the status line; one for a file or a
+    // pipe leaves it alone.
+    const bool onTheLine = statusLine_ && (stream == stderr || platform::IsTerminal(stream));
+    if (onTheLine) statusLine_->Clear();
+    ConsoleOutput::PrintLine(stream, text);
+    if (onTheLine) statusLine_->Redraw();
+}
+
 void ConsoleReports::RunStopped() {
+    if (statusLine_) statusLine_->End();
     PrintSkippedErrors();
     if (!lastSaveProgress_.empty()) ConsoleOutput::PrintLine(stderr, lastSaveProgress_);
     lastSaveProgress_.clear();
 }
 
 void ConsoleReports::PrintThroughput(const std::string& text) {
+    if (statusLine_) return;  // the status line has the rate
     const int64_t now = platform::QueryPerformanceCounter();
     if (lastThroughputAt_ != 0 && now - lastThroughputAt_ < platform::QueryPerformanceFrequency()) {
         return;
@@ -55,7 +74,7 @@ void ConsoleReports::PrintFrameError(const std::string& text) {
     }
     if (errorLinesThisSecond_ < MaxErrorLines) {
         ++errorLinesThisSecond_;
-        ConsoleOutput::PrintLine(stderr, text);
+        PrintAbove(stderr, text);
     } else {
         ++errorsSkipped_;
     }
@@ -67,6 +86,6 @@ void ConsoleReports::PrintSkippedErrors() {
     std::string line = "(";
     line += std::to_string(errorsSkipped_);
     line += " more frame errors)";
-    ConsoleOutput::PrintLine(stderr, line);
+    PrintAbove(stderr, line);
     errorsSkipped_ = 0;
 }

@@ -203,3 +203,10 @@ std::string SimulatedBoardSettings::Help() {
         std::to_string(SimulatedBoard::ErrorNoBoard) + " no such board.";
     return help + Wrapped(notes, 0) + "\n";
 }
+
+std::vector<std::string> SimulatedBoardSettings::Words() {
+    std::vector<std::string> words;
+    for (const Key& key : kKeys)
+        words.push_back(std::string(key.name) + (key.value.empty() ? "" : "="));
+    return words;
+}

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 //! How the simulated board behaves: which boards are present, its clock, its FIFO, when the
 //! transmission ends and which faults it injects. Written as text on the command line
@@ -36,6 +37,9 @@ struct SimulatedBoardSettings {
 
     //! The syntax and every key with its default, for --help and the README.
     static std::string Help();
+    //! The words of the settings as the shell completes them: "key=" for a key with a value,
+    //! the key alone for a flag.
+    static std::vector<std::string> Words();
 
     bool operator==(const SimulatedBoardSettings&) const = default;
 };

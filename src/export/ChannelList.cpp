@@ -13,9 +13,11 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-//! A channel number, or -1 for text that is none (digits only: no sign, no hex).
+//! A channel number, or -1 for text that is none (digits only: no sign, no hex). The name the
+//! exported files give it, D and the number, stands for it as well.
 int ChannelNumber(std::string_view text) {
     text = Trimmed(text);
+    if (!text.empty() && (text.front() == 'D' || text.front() == 'd')) text.remove_prefix(1);
     if (text.empty() || text.size() > 3) return -1;
     int value = 0;
     for (const char c : text) {

@@ -15,6 +15,14 @@ struct RunOptions {
     //! Frames attempted before a run stops by itself. When not given: the built-in limit for a
     //! run held in memory, none for a streamed run.
     std::optional<uint32_t> frameLimit;
+    //! Samples after which a run stops by itself, its file holding exactly that many (--samples).
+    std::optional<uint64_t> sampleLimit;
+    //! Milliseconds of capture after which a run stops by itself (--time).
+    std::optional<uint64_t> timeLimitMs;
+    //! Without a window: the log stays off standard output (--quiet).
+    bool quiet = false;
+    //! The board selected at start-up (--board); when not given, the first one listed.
+    std::optional<int32_t> board;
 
     // The device library, as the sidecar names it.
     bool simulated = true;           //!< The simulated board rather than a vendor library

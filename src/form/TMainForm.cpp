@@ -10,6 +10,7 @@
 
 #include "capture/CaptureFile.h"
 #include "capture/CaptureRun.h"
+#include "capture/FrameBuffer.h"
 #include "capture/Messages.h"
 #include "device/BoardDetection.h"
 #include "device/DeviceLibrary.h"
@@ -19,6 +20,8 @@
 #include "platform/ErrorText.h"
 #include "platform/FileKind.h"
 #include "platform/PerformanceCounter.h"
+#include "record/DurationText.h"
+#include "record/GroupedDigits.h"
 #include "record/Sidecar.h"
 
 namespace {
@@ -67,7 +70,19 @@ void TMainForm::FormCreate() {
     CaptureFileName = commandLineCaptureFile_;
     CounterFrequency = platform::QueryPerformanceFrequency();
     DetectButtonClick();
+    SelectChosenBoard();
     StartButtonClick();
+}
+
+void TMainForm::SelectChosenBoard() {
+    if (!Options.board) return;
+    controls_.DeviceList.Select(-1);
+    for (int line = 0; line < controls_.DeviceList.Count(); ++line) {
+        if (DeviceIndexOfLine(controls_.DeviceList.Line(line)) == *Options.board) {
+            controls_.DeviceList.Select(line);
+        }
+    }
+    DeviceListClick();
 }
 
 bool TMainForm::FormCloseQuery() {
@@ -145,7 +160,7 @@ void TMainForm::DispatchMessage(uint32_t message, uint32_t wParam, uint32_t lPar
             FrameErrorMessage(wParam, lParam);
             break;
         case UM_FRAMELIMIT:
-            FrameLimitMessage();
+            FrameLimitMessage(wParam);
             break;
         case UM_FRAMEDONE:
             FrameDoneMessage(wParam, lParam);
@@ -176,9 +191,25 @@ void TMainForm::FrameErrorMessage(uint32_t frameIndex, uint32_t errorCode) {
     if (frameIndex < attemptsAtStop_) ++framesLost_;
 }
 
-void TMainForm::FrameLimitMessage() {
-    NoteStopReason(StopReason::FrameLimit);
-    AppendStatus("Risk of overflow; stopping...");
+void TMainForm::FrameLimitMessage(uint32_t limit) {
+    switch (static_cast<RunLimit>(limit)) {
+        case RunLimit::Samples:
+            if (!RunInProgress()) return;
+            NoteStopReason(StopReason::SampleLimit);
+            AppendStatus(Substitute("Sample limit of %1 reached; stopping...",
+                                    {GroupedDigits(Options.sampleLimit.value_or(0))}));
+            break;
+        case RunLimit::Time:
+            if (!RunInProgress()) return;
+            NoteStopReason(StopReason::TimeLimit);
+            AppendStatus(Substitute("Time limit of %1 reached; stopping...",
+                                    {DurationText(Options.timeLimitMs.value_or(0))}));
+            break;
+        default:
+            NoteStopReason(StopReason::FrameLimit);
+            AppendStatus("Risk of overflow; stopping...");
+            break;
+    }
     StopButtonClick();
 }
 
@@ -190,6 +221,7 @@ void TMainForm::FrameDoneMessage(uint32_t samples, uint32_t ticks) {
 }
 
 void TMainForm::SaveProgressMessage(uint32_t done, uint32_t total) {
+    saveProgress_ = {done, total};
     SetReport(4, SaveProgressText(done, total));
 }
 
@@ -204,6 +236,26 @@ void TMainForm::AppendStatus(const std::string& text) {
 
 void TMainForm::SetReport(int line, const std::string& text) {
     controls_.RepLabel[static_cast<size_t>(line)]->SetText(text);
+}
+
+std::optional<RunProgress> TMainForm::Progress() const {
+    if (!run_) return std::nullopt;
+    RunProgress progress;
+    progress.saving = !RunInProgress();
+    progress.framesSaved = saveProgress_.first;
+    progress.framesToSave = saveProgress_.second;
+    progress.elapsedSeconds = run_->ElapsedSeconds();
+    progress.samplesKept = run_->SamplesKept();
+    progress.framesLost = framesLost_;
+    progress.streamed = streamed_;
+    progress.memoryHeld = uint64_t{run_->LiveBuffers()} * FrameBuffer::BlockBytes(FramePoints);
+    if (runFrameLimit_ != UINT32_MAX) {
+        progress.frameLimitBytes = uint64_t{runFrameLimit_} * FrameBuffer::BlockBytes(FramePoints);
+    }
+    progress.sampleLimit = Options.sampleLimit;
+    if (Options.timeLimitMs)
+        progress.timeLimitSeconds = static_cast<double>(*Options.timeLimitMs) / 1000.0;
+    return progress;
 }
 
 bool TMainForm::RunInProgress() const {
@@ -305,12 +357,15 @@ void TMainForm::StartRun() {
     streamWriteFailed_ = false;
     stopReason_ = StopReason::Unknown;
     framesLost_ = 0;
+    saveProgress_ = {};
     attemptsAtStop_ = UINT32_MAX;
     RunLimits limits = Limits;
     // A streamed run needs no memory per frame, so only a limit asked for applies.
     if (Options.stream) limits.frameLimit = UINT32_MAX;
     if (Options.frameLimit) limits.frameLimit = *Options.frameLimit;
     run_ = std::make_unique<CaptureRun>(library_, DeviceIndex, CaptureFileName, port_, limits);
+    run_->EndAt(Options.sampleLimit, Options.timeLimitMs);
+    runFrameLimit_ = limits.frameLimit;
     if (Options.stream && !CaptureFileName.empty()) {
         run_->StreamToFile(static_cast<uint32_t>(std::lround(Options.syncSeconds * 1000.0)));
     }

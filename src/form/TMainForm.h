@@ -5,12 +5,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "capture/CaptureRun.h"
 #include "capture/RunLimits.h"
 #include "capture/RunObserver.h"
 #include "form/FormControls.h"
 #include "form/RunOptions.h"
+#include "form/RunProgress.h"
 #include "platform/MessagePort.h"
 #include "record/RunRecord.h"
 #include "record/StopReason.h"
@@ -57,7 +59,8 @@ public:
     //! A worker's window message, as the face's message target hands it over.
     void DispatchMessage(uint32_t message, uint32_t wParam, uint32_t lParam);
     void FrameErrorMessage(uint32_t frameIndex, uint32_t errorCode);
-    void FrameLimitMessage();
+    //! The acquisition thread reached a limit (a RunLimit) and has stopped.
+    void FrameLimitMessage(uint32_t limit = 0);
     void FrameDoneMessage(uint32_t samples, uint32_t ticks);
     void SaveProgressMessage(uint32_t done, uint32_t total);
     //! The allocator ran out of memory: the run cannot go on.
@@ -94,6 +97,8 @@ public:
     //! board gone); not saved, or not completely (or the run could not start).
     enum class RunOutcome { None, Saved, SavedWithLosses, NotSaved };
     RunOutcome LastRunOutcome() const { return lastOutcome_; }
+    //! Where the run in progress stands, for a status line; none between runs.
+    std::optional<RunProgress> Progress() const;
     //! True while a run is in progress (StopButton's enabled state).
     bool RunInProgress() const;
     //! True when a worker thread of some run would not end and was left running; the process
@@ -126,6 +131,8 @@ public:
 
 private:
     void SetReport(int line, const std::string& text);
+    //! Selects the board the command line chose (Options.board), if it is listed.
+    void SelectChosenBoard();
     void EnableRunControls(bool enabled);
 
     //! Starts a capture run on DeviceIndex.
@@ -179,6 +186,8 @@ private:
     uint32_t framesLost_ = 0;         //!< Frames of this run that failed before its stop began
     uint32_t attemptsAtStop_ = UINT32_MAX;  //!< Frames attempted when the stop began
     StopReason stopReason_ = StopReason::Unknown;
+    std::pair<uint32_t, uint32_t> saveProgress_;  //!< The last UM_SAVEPROGRESS: done, total
+    uint32_t runFrameLimit_ = UINT32_MAX;         //!< The run's frame limit; UINT32_MAX: none
     bool fileRewritten_ = false;  //!< The save emptied the capture file (it failed later on)
     bool streamed_ = false;       //!< The run writes its frames as they arrive
     bool streamWriteFailed_ = false;  //!< A streamed write failed: the file ends on a whole frame

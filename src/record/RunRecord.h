@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct RunRecord {
     std::string simulationSettings;  //!< The simulated board's settings, as given
 
     bool streamed = false;  //!< Written while the run went on, rather than at its stop
+    std::optional<uint64_t> sampleLimit;     //!< --samples, when given
+    std::optional<double> timeLimitSeconds;  //!< --time, when given
 
     std::string startedUtc;  //!< ISO 8601, e.g. 2026-12-16T10:35:35.123Z
     std::string stoppedUtc;
@@ -49,6 +52,9 @@ struct RunRecord {
 
     uint64_t samplesInFile = 0;
     uint64_t bytesInFile = 0;
+    //! The samples kept of the last frame, cut there to end the file at the sample limit; 0
+    //! when no frame was cut.
+    uint32_t lastFrameCutTo = 0;
     double averageSamplesPerSecond = 0.0;  //!< samplesInFile / durationSeconds
 
     std::string checksumAlgorithm;  //!< "XXH3-64"

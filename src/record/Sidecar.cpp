@@ -319,11 +319,14 @@ std::string Sidecar::ToJson(const RunRecord& r) {
     run["duration_seconds"] = r.durationSeconds;
     run["stop_reason"] = StopReasonKey(r.stopReason);
     run["stop_reason_text"] = StopReasonText(r.stopReason);
+    if (r.sampleLimit) run["sample_limit"] = *r.sampleLimit;
+    if (r.timeLimitSeconds) run["time_limit_seconds"] = *r.timeLimitSeconds;
     j["run"] = std::move(run);
     j["frames"] = FramesJson(r);
     ordered_json file;
     file["samples"] = r.samplesInFile;
     file["bytes"] = r.bytesInFile;
+    if (r.lastFrameCutTo > 0) file["last_frame_cut_to_samples"] = r.lastFrameCutTo;
     file["checksum"] = {{"algorithm", r.checksumAlgorithm}, {"value", r.checksum}};
     j["file"] = std::move(file);
     j["average_samples_per_second"] = r.averageSamplesPerSecond;

@@ -11,7 +11,7 @@ struct ReasonNames {
     const char* text;
 };
 
-constexpr std::array<ReasonNames, 9> kReasons{{
+constexpr std::array<ReasonNames, 11> kReasons{{
     {StopReason::Unknown, "unknown", "unknown"},
     {StopReason::CompletionBit, "completion-bit",
      "the board signalled the end of the transmission (input bit 0)"},
@@ -22,6 +22,8 @@ constexpr std::array<ReasonNames, 9> kReasons{{
     {StopReason::OutOfMemory, "out-of-memory", "no memory was left for frame buffers"},
     {StopReason::DiskTooSlow, "disk-too-slow", "the disk could not keep up with the board"},
     {StopReason::WriteFailed, "write-failed", "writing the capture file failed"},
+    {StopReason::SampleLimit, "sample-limit", "the sample limit was reached"},
+    {StopReason::TimeLimit, "time-limit", "the time limit was reached"},
 }};
 
 const ReasonNames& NamesOf(StopReason reason) {

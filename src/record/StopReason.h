@@ -13,6 +13,8 @@ enum class StopReason {
     OutOfMemory,    //!< No more frame buffers could be made
     DiskTooSlow,    //!< Streaming: the disk could not keep up with the board
     WriteFailed,    //!< Streaming: writing the capture file failed (disk full, I/O error)
+    SampleLimit,    //!< The run kept the samples asked for (--samples)
+    TimeLimit,      //!< The run lasted the time asked for (--time)
 };
 
 //! The reason's key in the sidecar ("completion-bit", "frame-limit", ...).

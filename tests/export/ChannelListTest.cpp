@@ -20,6 +20,10 @@ TEST(ChannelList, ReadsNumbersAndRangesIntoAscendingChannels) {
         // Order and repeats in the list do not matter: channels keep their own order.
         {"9,2,2,0-1", {0, 1, 2, 9}, 0x0207},
         {" 1 , 4 - 6 ", {1, 4, 5, 6}, 0x0072},
+        // By the names the exported files give them.
+        {"D0,D3-D5", {0, 3, 4, 5}, 0x0039},
+        {"d15", {15}, 0x8000},
+        {"D2-7,9", {2, 3, 4, 5, 6, 7, 9}, 0x02FC},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -47,6 +51,9 @@ TEST(ChannelList, SaysWhatIsWrongAndKeepsItsChannels) {
         {"1-2-3", "'2-3' is not a channel number"},
         {"0x3", "'0x3' is not a channel number"},
         {"1000", "'1000' is not a channel number"},
+        {"D16", "there is no channel 16"},
+        {"DD1", "'DD1' is not a channel number"},
+        {"D", "'D' is not a channel number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

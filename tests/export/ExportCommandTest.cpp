@@ -58,7 +58,7 @@ TEST_F(ExportCommandTest, TakesTheClockAndTheGapsFromTheSidecar) {
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
     EXPECT_NE(
-        result.out.find("Wrote " + options_.vcdFile + ": 1000 samples, 16 channels, 8 MHz, 1 gap."),
+        result.out.find("Wrote " + options_.vcdFile + ": 1,000 samples, 16 channels, 8 MHz, 1 gap."),
         std::string::npos)
         << result.out;
     const std::string vcd = ReadFile(options_.vcdFile);
@@ -119,7 +119,7 @@ TEST_F(ExportCommandTest, RefusesWhatItCannotDoAndWritesNothing) {
              o.start = 1000;
          },
          2,
-         {"--start 1000 is beyond the end of", "which holds 1000 samples (0 to 999)"}},
+         {"--start 1000 is beyond the end of", "which holds 1,000 samples (0 to 999)"}},
         {"NothingToCount",
          [](ExportOptions& o, const std::string&) {
              o.sampleRateHz = 1e6;

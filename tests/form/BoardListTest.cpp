@@ -72,6 +72,15 @@ TEST_F(ThreeBoards, RedetectRebuildsTheSameLinesAndSelectsTheFirstAgain) {
     EXPECT_EQ(form.DeviceIndex, 1);
 }
 
+TEST_F(ThreeBoards, StartUpSelectsTheBoardTheCommandLineChose) {
+    form.Options.board = 4;
+    form.Limits.frameLimit = 1;
+    form.FormCreate();
+    EXPECT_EQ(DeviceList.Selected(), 1);
+    EXPECT_EQ(form.DeviceIndex, 4);
+    form.StopButtonClick();
+}
+
 TEST_F(ThreeBoards, BoardsGoneAtRedetectLeaveNoBoard) {
     device.mask = 0;
     form.DetectButtonClick();

@@ -179,6 +179,23 @@ TEST_F(RunSequence, TheFrameLimitEndsTheRunByItself) {
     EXPECT_EQ(device.Reads(), kFrameLimit);
 }
 
+TEST_F(RunSequence, TheSampleLimitEndsTheRunWithExactlyItsSamples) {
+    form.Limits.frameLimit = 100'000;
+    form.Options.sampleLimit = 3 * FramePoints + 100;
+    form.FormCreate();
+    ASSERT_TRUE(DispatchUntil([&] { return !form.RunInProgress(); }));
+    EXPECT_EQ(LinesFrom("Sample limit of 24,676 reached; stopping..."),
+              Joined({"Sample limit of 24,676 reached; stopping..."}, kStopLines));
+    const std::vector<uint16_t> samples = ReadSamples(captureFile);
+    EXPECT_EQ(samples.size(), 3u * FramePoints + 100);
+    EXPECT_EQ(FirstCounterBreak(samples), samples.size());
+    ASSERT_TRUE(form.LastRunRecord());
+    EXPECT_EQ(form.LastRunRecord()->stopReason, StopReason::SampleLimit);
+    EXPECT_EQ(form.LastRunRecord()->lastFrameCutTo, 100u);
+    EXPECT_EQ(form.LastRunRecord()->sampleLimit, 3u * FramePoints + 100);
+    EXPECT_EQ(form.LastRunOutcome(), TMainForm::RunOutcome::Saved);
+}
+
 TEST_F(RunSequence, InputBit0AlreadyHighEndsTheRunAtTheFirstTick) {
     MakeFramesSlow(device);
     form.Limits.frameLimit = 100'000;

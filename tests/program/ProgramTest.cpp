@@ -35,6 +35,29 @@ TEST(Program, HelpListsTheOptionsAndTheSimulationSettings) {
     EXPECT_TRUE(run.err.isEmpty());
 }
 
+// The short options, the help command and the command's own --help all say the same.
+TEST(Program, ShortOptionsAndTheHelpCommandShowWhatTheLongOnesDo) {
+    const struct {
+        QStringList arguments;
+        QStringList same;
+    } cases[] = {
+        {{"-h"}, {"--help"}},
+        {{"help"}, {"--help"}},
+        {{"-V"}, {"--version"}},
+        {{"help", "verify"}, {"verify", "--help"}},
+        {{"help", "export"}, {"export", "-h"}},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = Digirec(c.arguments);
+        const Outcome same = Digirec(c.same);
+        EXPECT_EQ(run.status, 0) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.out, same.out) << c.arguments.join(' ').toStdString();
+        EXPECT_FALSE(run.out.isEmpty());
+    }
+    EXPECT_TRUE(Digirec({"help", "verify"}).out.startsWith("Usage: digirec verify"));
+    EXPECT_EQ(Digirec({"-V"}).out, "digirec " DIGIREC_VERSION "\n");
+}
+
 struct UsageCase {
     const char* name;
     QStringList arguments;
@@ -59,7 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"TwoFiles", {"a.bin", "b.bin"}, "unexpected argument: b.bin"},
                       UsageCase{"BadSimulation", {"--simulate", "no-such-key=1", "a.bin"}, ""},
                       UsageCase{"HeadlessWithoutFile", {"--headless"},
-                                "--headless needs a CAPTURE_FILE"}),
+                                "--headless needs a CAPTURE_FILE"},
+                      UsageCase{"TimeWithoutUnit", {"--headless", "--time", "20", "a.bin"},
+                                "option --time needs a duration"},
+                      UsageCase{"JsonWithoutList", {"--json"}, "--json applies to --list only"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

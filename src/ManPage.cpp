@@ -1,0 +1,84 @@
+#include "ManPage.h"
+
+#include "OptionTable.h"
+
+namespace {
+
+//! text as roff prints it literally: backslashes and hyphens escaped, the help's line breaks
+//! joined into one paragraph, and no line starting with a control character.
+std::string Roff(std::string_view text, bool joinLines = true) {
+    std::string out;
+    bool lineStart = true;
+    for (const char c : text) {
+        if (lineStart && (c == '.' || c == '\'')) out += "\\&";
+        lineStart = false;
+        switch (c) {
+            case '\\':
+                out += "\\e";
+                break;
+            case '-':
+                out += "\\-";
+                break;
+            case '\n':
+                out += joinLines ? ' ' : '\n';
+                lineStart = !joinLines;
+                break;
+            default:
+                out += c;
+                break;
+        }
+    }
+    return out;
+}
+
+std::string OptionItems(std::span<const OptionEntry> options) {
+    std::string text;
+    for (const OptionEntry& option : options) {
+        text += ".TP\n";
+        if (!option.shortName.empty()) text += "\\fB" + Roff(option.shortName) + "\\fR, ";
+        text += "\\fB" + Roff(option.longName) + "\\fR";
+        if (!option.valueName.empty()) text += " \\fI" + Roff(option.valueName) + "\\fR";
+        text += "\n" + Roff(option.help) + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string ManPage::Text(std::string_view version, std::string_view simulationHelp) {
+    std::string page = ".TH DIGIREC 1 \"\" \"digirec " + Roff(version) + "\" \"User Commands\"\n";
+    page += ".SH NAME\ndigirec \\- record the digital input stream of a USB digital I/O board\n";
+    page += ".SH SYNOPSIS\n.B digirec\n[\\fIoptions\\fR] \\fICAPTURE_FILE\\fR\n";
+    for (const CommandEntry& command : CommandTable()) {
+        page += ".br\n.B digirec\n" + Roff(command.synopsis) + "\n";
+    }
+    page +=
+        ".SH DESCRIPTION\n"
+        "Records the 16\\-bit digital input stream of a USB digital I/O board into "
+        "\\fICAPTURE_FILE\\fR (raw samples, no header), and what is known of the run into "
+        "\\fICAPTURE_FILE\\fR.json beside it. With a display it shows a window; with "
+        "\\fB\\-\\-headless\\fR, or where no display can be opened, it runs on the console. "
+        "Without \\fB\\-\\-device\\-library\\fR it runs on a simulated board.\n"
+        ".PP\n"
+        "A run stops when the board signals the end of its transmission (input bit 0), at the "
+        "frame limit, at the sample or time limit, or when it is stopped by the user or a "
+        "signal; the sidecar names the reason (completion\\-bit, frame\\-limit, sample\\-limit, "
+        "time\\-limit, closed\\-by\\-user, signal, ...). Several boards are recorded by several "
+        "digirec processes, one \\fB\\-\\-board\\fR and one file each.\n";
+    page += ".SH OPTIONS\n" + OptionItems(RecordOptionTable());
+    page += ".SH COMMANDS\n";
+    for (const CommandEntry& command : CommandTable()) {
+        page += ".TP\n\\fB" + Roff(command.name) + "\\fR\n" + Roff(command.summary) + "\n";
+    }
+    page += ".SS verify options\n" + OptionItems(VerifyOptionTable());
+    page += ".SS export options\n" + OptionItems(ExportOptionTable());
+    page += ".SH EXIT STATUS\nWithout a window:\n";
+    for (const auto& [status, meaning] : RecordExitStatusTable()) {
+        page += ".TP\n" + std::to_string(status) + "\n" + Roff(meaning) + "\n";
+    }
+    page += "The commands exit with 0 when done, 1 when they fail and 2 for a usage error.\n";
+    page += ".SH SIMULATED BOARD\n.nf\n" + Roff(simulationHelp, false);
+    if (page.back() != '\n') page += '\n';
+    page += ".fi\n.SH SEE ALSO\nThe README of digirec.\n";
+    return page;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+//! The manual page digirec(1), in roff, from the command line's table of options: the same
+//! options, commands and exit statuses as --help, with the simulated board's settings.
+class ManPage {
+public:
+    static std::string Text(std::string_view version, std::string_view simulationHelp);
+};

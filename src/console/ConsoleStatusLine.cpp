@@ -1,0 +1,137 @@
+#include "console/ConsoleStatusLine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Terminal.h"
+#include "record/GroupedDigits.h"
+
+namespace {
+
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+//! Seconds as a clock shows them: "0:07", "12:30", "1:02:03".
+std::string ClockText(double seconds) {
+    const auto whole = static_cast<uint64_t>(std::max(0.0, seconds));
+    char text[64];
+    if (whole >= 3600) {
+        std::snprintf(text, sizeof text, "%llu:%02llu:%02llu",
+                      static_cast<unsigned long long>(whole / 3600),
+                      static_cast<unsigned long long>(whole / 60 % 60),
+                      static_cast<unsigned long long>(whole % 60));
+    } else {
+        std::snprintf(text, sizeof text, "%llu:%02llu", static_cast<unsigned long long>(whole / 60),
+                      static_cast<unsigned long long>(whole % 60));
+    }
+    return text;
+}
+
+std::string BytesText(uint64_t bytes) {
+    constexpr double kMiB = 1024.0 * 1024.0;
+    const double mib = static_cast<double>(bytes) / kMiB;
+    if (mib >= 1024.0) return Fixed(mib / 1024.0, 1) + " GiB";
+    return Fixed(mib, 1) + " MiB";
+}
+
+//! The share of the limits done (the nearer one when there are two) and the time left.
+std::string LimitText(const RunProgress& p) {
+    double done = 0.0;
+    double left = 0.0;
+    const double rate = p.AverageRate();
+    if (p.sampleLimit && *p.sampleLimit > 0) {
+        done = static_cast<double>(p.samplesKept) / static_cast<double>(*p.sampleLimit);
+        if (rate > 0.0)
+            left = static_cast<double>(*p.sampleLimit - std::min(p.samplesKept, *p.sampleLimit)) /
+                   rate;
+    }
+    if (p.timeLimitSeconds && *p.timeLimitSeconds > 0.0) {
+        const double byTime = p.elapsedSeconds / *p.timeLimitSeconds;
+        if (byTime > done) {
+            done = byTime;
+            left = *p.timeLimitSeconds - p.elapsedSeconds;
+        }
+    }
+    const int percent = static_cast<int>(std::min(100.0, std::floor(done * 100.0)));
+    return std::to_string(percent) + "%, " + ClockText(std::ceil(std::max(0.0, left))) + " left";
+}
+
+}  // namespace
+
+std::string ConsoleStatusLine::Text(const RunProgress& p, uint64_t availableMemory) {
+    if (p.saving) {
+        if (p.framesToSave == 0) return "Saving: 0%";
+        const uint32_t total = p.framesToSave;
+        const auto percent =
+            static_cast<int>(uint64_t{std::min(p.framesSaved, total)} * 100 / total);
+        return "Saving: " + std::to_string(percent) + "% (" + GroupedDigits(p.framesSaved) +
+               " of " + GroupedDigits(p.framesToSave) + " frames)";
+    }
+    std::string text = ClockText(p.elapsedSeconds) + "  " + GroupedDigits(p.samplesKept) +
+                       " samples, " + BytesText(p.Bytes()) + ", " +
+                       Fixed(p.AverageRate() / 1e6, 2) + " M samples/s, " +
+                       GroupedDigits(p.framesLost) + " frames lost";
+    if (!p.streamed) {
+        // The run ends at its frame limit; before that, the memory may run out.
+        const uint64_t reachable = p.memoryHeld + availableMemory;
+        const bool byLimit =
+            p.frameLimitBytes && (availableMemory == 0 || *p.frameLimitBytes <= reachable);
+        if (byLimit) {
+            text += ", memory " + BytesText(p.memoryHeld) + " of " + BytesText(*p.frameLimitBytes) +
+                    " (frame limit)";
+        } else if (availableMemory > 0) {
+            text += ", memory " + BytesText(p.memoryHeld) + " of " + BytesText(reachable) +
+                    " (available)";
+        }
+    }
+    if (p.sampleLimit || p.timeLimitSeconds) text += ", " + LimitText(p);
+    return text;
+}
+
+void ConsoleStatusLine::Show(std::string text) {
+    const size_t columns = platform::TerminalColumns(terminal_);
+    // A line longer than the terminal wraps, and a carriage return no longer reaches its start.
+    if (columns > 1 && text.size() >= columns) text.resize(columns - 1);
+    text_ = std::move(text);
+    Write(text_);
+}
+
+void ConsoleStatusLine::Update(const RunProgress& progress, int64_t nowMs) {
+    // The save begins: said at once, it is often over before the next interval.
+    const bool changed = progress.saving != saving_;
+    if (!changed && lastUpdateMs_ >= 0 && nowMs - lastUpdateMs_ < IntervalMs) return;
+    lastUpdateMs_ = nowMs;
+    saving_ = progress.saving;
+    Show(Text(progress, progress.streamed ? 0 : platform::AvailableMemoryBytes()));
+}
+
+void ConsoleStatusLine::Clear() {
+    if (width_ == 0) return;
+    Write(std::string());
+    std::fputc('\r', terminal_);
+    std::fflush(terminal_);
+}
+
+void ConsoleStatusLine::Redraw() {
+    if (!text_.empty()) Write(text_);
+}
+
+void ConsoleStatusLine::End() {
+    Clear();
+    text_.clear();
+    lastUpdateMs_ = -1;
+    saving_ = false;
+}
+
+void ConsoleStatusLine::Write(const std::string& text) {
+    std::string line = "\r" + text;
+    // Spaces over what the longer text before left on the line.
+    if (width_ > text.size()) line.append(width_ - text.size(), ' ');
+    std::fputs(line.c_str(), terminal_);
+    std::fflush(terminal_);
+    std::clearerr(terminal_);  // a terminal gone away must not cost the capture
+    width_ = text.size();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "form/RunProgress.h"
+
+//! One line on a terminal that is rewritten in place (a carriage return, the text, spaces over
+//! what is left of the longer text before), for the progress of a run without a window. Other
+//! lines are printed above it: Clear() first, Redraw() after.
+class ConsoleStatusLine {
+public:
+    //! Rewrites at most this often.
+    static constexpr int64_t IntervalMs = 500;
+
+    explicit ConsoleStatusLine(std::FILE* terminal) : terminal_(terminal) {}
+
+    //! Shows text in place of what the line showed.
+    void Show(std::string text);
+    //! Shows progress when IntervalMs have passed since the last time (or never), and at once
+    //! when the save begins.
+    void Update(const RunProgress& progress, int64_t nowMs);
+    //! Empties the line and leaves the cursor at its start, for another line to take its place.
+    void Clear();
+    //! Shows again what the line showed before Clear().
+    void Redraw();
+    //! Empties the line for good: nothing is redrawn, and the next Update() shows at once.
+    void End();
+
+    //! What the line says of a run: time elapsed, samples kept, bytes, average rate, frames
+    //! lost; for a run held in memory, the memory held against its bound (availableMemory:
+    //! what the system has left besides, 0 when unknown); with a sample or time limit, the
+    //! share done and the time left. While the file is written: the save's share.
+    static std::string Text(const RunProgress& progress, uint64_t availableMemory);
+
+private:
+    void Write(const std::string& text);
+
+    std::FILE* terminal_;
+    std::string text_;  //!< What the line shows (or showed before Clear())
+    size_t width_ = 0;  //!< Characters on the terminal's line now
+    int64_t lastUpdateMs_ = -1;
+    bool saving_ = false;  //!< The line shows the save's progress
+};

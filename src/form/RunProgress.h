@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+//! Where a run in progress stands, as a status line shows it.
+struct RunProgress {
+    double elapsedSeconds = 0.0;  //!< Since the acquisition began
+    uint64_t samplesKept = 0;
+    uint32_t framesLost = 0;  //!< Frames that failed so far
+    bool streamed = false;    //!< Written as they come rather than held in memory
+    uint64_t memoryHeld = 0;  //!< Bytes of frame buffers the run holds
+    //! Bytes of frame buffers the frame limit allows; absent without a frame limit.
+    std::optional<uint64_t> frameLimitBytes;
+    std::optional<uint64_t> sampleLimit;     //!< --samples
+    std::optional<double> timeLimitSeconds;  //!< --time
+    //! The run is stopping and its file being written: frames written of all to write.
+    bool saving = false;
+    uint32_t framesSaved = 0;
+    uint32_t framesToSave = 0;
+
+    uint64_t Bytes() const { return samplesKept * 2; }
+    //! Samples per second on average since the start; 0 at the very start.
+    double AverageRate() const {
+        return elapsedSeconds > 0.0 ? static_cast<double>(samplesKept) / elapsedSeconds : 0.0;
+    }
+};

@@ -1,0 +1,37 @@
+// digirec_docs: writes digirec's manual page or its bash completion, both from the command
+// line's table of options, at build time.
+//   digirec_docs man OUT        the manual page digirec(1), in roff
+//   digirec_docs completion OUT the bash completion script
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "BashCompletion.h"
+#include "ManPage.h"
+#include "device/SimulatedBoardSettings.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fputs("Usage: digirec_docs (man | completion) OUT\n", stderr);
+        return 2;
+    }
+    const std::string what = argv[1];
+    std::string text;
+    if (what == "man") {
+        text = ManPage::Text(DIGIREC_VERSION, SimulatedBoardSettings::Help());
+    } else if (what == "completion") {
+        text = BashCompletion::Script(SimulatedBoardSettings::Words());
+    } else {
+        std::fprintf(stderr, "digirec_docs: no such document: %s\n", what.c_str());
+        return 2;
+    }
+    std::ofstream out(argv[2], std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "digirec_docs: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
