@@ -247,12 +247,44 @@ CommandLine ParseExport(const std::vector<std::string>& arguments) {
     return result;
 }
 
+CommandLine ParseInspect(const std::vector<std::string>& arguments) {
+    CommandLine result;
+    result.command = CommandLine::Command::Inspect;
+    InspectOptions& options = result.inspect;
+    CLI::App app;
+    Prepare(app);
+    const CLI::Option* positionals = AddPositionals(app);
+    AddValue(app, "--start",
+             [&](const std::string& v) { options.start = WholeNumber<uint64_t>("--start", v, 0); });
+    AddValue(app, "--count",
+             [&](const std::string& v) { options.count = WholeNumber<uint64_t>("--count", v, 1); });
+    AddValue(app, "--channels", [&](const std::string& v) { options.channels = v; });
+    AddFlag(app, "--json", options.json);
+    AddValue(app, "--samplerate", [&](const std::string& v) {
+        options.sampleRateHz =
+            PositiveNumber("--samplerate", v, "a rate in Hz", "an external clock");
+    });
+    AddValue(app, "--png", [&](const std::string& v) { options.pngFile = v; });
+    AddValue(app, "--width",
+             [&](const std::string& v) { options.width = WholeNumber<int>("--width", v, 1); });
+    AddEndingFlag(app, "--help", result.help);
+
+    if (Parse(app, arguments)) {
+        options.captureFile = OnePath(*positionals);
+        return result;
+    }
+    options.captureFile = RequiredPath(*positionals, "inspect");
+    return result;
+}
+
 std::string Synopsis(CommandLine::Command command) {
     switch (command) {
         case CommandLine::Command::Verify:
             return "digirec verify [--counter] CAPTURE_FILE";
         case CommandLine::Command::Export:
             return "digirec export CAPTURE_FILE (--vcd OUT.vcd | --sr OUT.sr) [options]";
+        case CommandLine::Command::Inspect:
+            return "digirec inspect CAPTURE_FILE [--png OUT.png] [options]";
         case CommandLine::Command::Record:
             break;
     }
@@ -267,6 +299,7 @@ CommandLine::Command ChosenCommand(const std::vector<std::string>& arguments) {
     if (arguments.empty()) return CommandLine::Command::Record;
     if (arguments.front() == "verify") return CommandLine::Command::Verify;
     if (arguments.front() == "export") return CommandLine::Command::Export;
+    if (arguments.front() == "inspect") return CommandLine::Command::Inspect;
     return CommandLine::Command::Record;
 }
 
@@ -276,6 +309,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             return ParseVerify({arguments.begin() + 1, arguments.end()});
         case CommandLine::Command::Export:
             return ParseExport({arguments.begin() + 1, arguments.end()});
+        case CommandLine::Command::Inspect:
+            return ParseInspect({arguments.begin() + 1, arguments.end()});
         case CommandLine::Command::Record:
             break;
     }
@@ -290,6 +325,7 @@ std::string HelpText(std::string_view simulationHelp) {
     std::string text = UsageText();
     text += "       " + Synopsis(CommandLine::Command::Verify) + "\n";
     text += "       " + Synopsis(CommandLine::Command::Export) + "\n";
+    text += "       " + Synopsis(CommandLine::Command::Inspect) + "\n";
     text +=
         "Records the 16-bit digital input stream of a USB digital I/O board into CAPTURE_FILE\n"
         "(raw samples, no header), and what is known of the run into CAPTURE_FILE.json beside\n"
@@ -314,6 +350,7 @@ std::string HelpText(std::string_view simulationHelp) {
         "Commands (digirec COMMAND --help tells more):\n"
         "  verify                 check a capture file against its CAPTURE_FILE.json\n"
         "  export                 write a capture as a VCD file or a sigrok session\n"
+        "  inspect                what each channel did, as a table and a picture\n"
         "\n"
         "Exit status without a window:\n"
         "  0  the capture file holds every frame the board delivered up to the stop\n"
@@ -364,5 +401,32 @@ std::string ExportHelpText() {
            "Exit status:\n"
            "  0  written\n"
            "  1  it could not be (it says why)\n"
+           "  2  a usage error\n";
+}
+
+std::string InspectHelpText() {
+    return UsageText(CommandLine::Command::Inspect) +
+           "Reads CAPTURE_FILE once and says what each channel did: its transitions, its share\n"
+           "of time high, its shortest high and low pulse, its first and last edge, its\n"
+           "frequency if it toggles regularly, or that it stayed constant. The gaps of failed\n"
+           "frames that CAPTURE_FILE.json lists are shown; no edge or pulse is counted across\n"
+           "one.\n"
+           "\n"
+           "Options:\n"
+           "  --start SAMPLE         begin at sample SAMPLE of the capture (from 0)\n"
+           "  --count N              look at N samples (default: up to the end)\n"
+           "  --channels LIST        the channels to show, e.g. 0-7 or 0,3,8-15 (default: all\n"
+           "                         16; channel n is bit n of a sample)\n"
+           "  --json                 print one JSON document rather than the table\n"
+           "  --samplerate HZ        the sample rate (0: an external clock); needed for a\n"
+           "                         capture without CAPTURE_FILE.json\n"
+           "  --png OUT.png          also draw a picture: a row per channel, time across,\n"
+           "                         shaded by the share of time high, toggles and gaps marked\n"
+           "  --width W              the picture's width in pixels (default 1600)\n"
+           "  --help                 show this help and exit\n"
+           "\n"
+           "Exit status:\n"
+           "  0  done\n"
+           "  1  the capture could not be read, or the picture not written (it says why)\n"
            "  2  a usage error\n";
 }

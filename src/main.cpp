@@ -8,6 +8,7 @@
 
 #include "CommandLine.h"
 #include "commands/ExportCommand.h"
+#include "commands/InspectCommand.h"
 #include "commands/VerifyCommand.h"
 #include "console/ConsoleFace.h"
 #include "device/DeviceLibraryChoice.h"
@@ -103,6 +104,8 @@ std::string HelpFor(CommandLine::Command command) {
             return VerifyHelpText();
         case CommandLine::Command::Export:
             return ExportHelpText();
+        case CommandLine::Command::Inspect:
+            return InspectHelpText();
         case CommandLine::Command::Record:
             break;
     }
@@ -158,6 +161,9 @@ int main(int argc, char** argv) {
         case CommandLine::Command::Export:
             platform::UseUtf8Console();
             return ExportCommand::Run(options.exportOptions);
+        case CommandLine::Command::Inspect:
+            platform::UseUtf8Console();
+            return InspectCommand::Run(options.inspect);
         case CommandLine::Command::Record:
             break;
     }
