@@ -41,7 +41,11 @@ public:
         //! each level, each level's pulses all about as long as its shortest (within 1 % and a
         //! sample); empty otherwise.
         std::optional<double> Period() const;
+
+        bool operator==(const Figures&) const = default;
     };
+
+    ChannelActivity();
 
     //! Takes the next samples, which follow the last ones given unless Break() came between.
     void Feed(std::span<const uint16_t> samples);
@@ -62,7 +66,6 @@ public:
     //! Samples fed so far.
     uint64_t Position() const { return position_; }
 
-private:
     //! What a channel was doing in the stretch being fed.
     struct Stretch {
         uint64_t start = 0;      //!< Position of its first sample
@@ -74,11 +77,27 @@ private:
         bool level = false;  //!< The level of its last sample
     };
 
-    void Word(int channel, uint64_t bits, uint64_t valid);
+    //! Takes count words of one channel, 64 samples each from position on (valid: the bits
+    //! that hold samples), into its stretch and figures.
+    using WordsFunction = void (*)(Stretch&, Figures&, const uint64_t* words, size_t count,
+                                   uint64_t position, uint64_t valid);
+
+    //! Words a batch takes: 4096 samples, their channel words 8 KiB, in the first-level cache.
+    static constexpr size_t BatchWords = 64;
+    //! Turns words * 64 samples into channel words: bit i of batch[c][k] is bit c of sample
+    //! 64k + i.
+    using BatchFunction = void (*)(const uint16_t* samples, size_t words,
+                                   uint64_t (&batch)[Channels][BatchWords]);
+
+private:
+    void Start(const uint64_t bits[Channels]);
     void CloseStretches();
 
     std::array<Figures, Channels> figures_{};
     std::array<Stretch, Channels> stretches_{};
     uint64_t position_ = 0;   //!< Samples fed
     bool inStretch_ = false;  //!< A sample was fed since the last break
+    //! The fastest the processor has: with its popcount instruction, its widest vectors.
+    WordsFunction words_;
+    BatchFunction batch_;
 };
