@@ -49,7 +49,8 @@ std::string ShareText(const Figures& figures) {
 //! A length in samples, with its time when the clock is known: "250 (31.25 us)".
 std::string Samples(uint64_t samples, double rateHz) {
     std::string text = GroupedDigits(samples);
-    if (rateHz > 0) text += " (" + TimeText(static_cast<double>(samples) / rateHz) + ")";
+    if (rateHz > 0)
+        text.append(" (").append(TimeText(static_cast<double>(samples) / rateHz)) += ')';
     return text;
 }
 
@@ -58,7 +59,7 @@ std::string At(const Inspection& inspection, uint64_t at) {
     std::string text = GroupedDigits(inspection.first + at);
     if (inspection.sampleRateHz > 0) {
         const double seconds = static_cast<double>(inspection.TickOf(at)) / inspection.sampleRateHz;
-        text += " (" + (seconds == 0 ? std::string("0 s") : TimeText(seconds)) + ")";
+        text.append(" (").append(seconds == 0 ? std::string("0 s") : TimeText(seconds)) += ')';
     }
     return text;
 }
@@ -75,8 +76,8 @@ std::string RegularText(const Figures& figures, double rateHz) {
 std::vector<std::string> Row(const Inspection& inspection, int channel) {
     const Figures& f = inspection.figures[channel];
     const double rate = inspection.sampleRateHz;
-    std::vector<std::string> row = {"D" + std::to_string(channel), GroupedDigits(f.transitions),
-                                    ShareText(f)};
+    std::vector<std::string> row = {std::string("D").append(std::to_string(channel)),
+                                    GroupedDigits(f.transitions), ShareText(f)};
     if (f.transitions == 0) {
         row.push_back(std::string("constant at ") + (f.firstLevel ? "1" : "0"));
         return row;
@@ -132,10 +133,11 @@ std::string GapLines(const Inspection& inspection) {
                        " samples missing; no edge or pulse is counted across one)" +
                        (gaps.empty() ? "" : ":") + "\n";
     for (size_t k = 0; k < std::min(gaps.size(), kListed); ++k) {
-        text += "  before sample " + At(inspection, gaps[k].atSample) + ": " +
-                Samples(gaps[k].samples, inspection.sampleRateHz) + " missing\n";
+        text.append("  before sample ").append(At(inspection, gaps[k].atSample)) +=
+            ": " + Samples(gaps[k].samples, inspection.sampleRateHz) + " missing\n";
     }
-    if (gaps.size() > kListed) text += "  and " + GroupedDigits(gaps.size() - kListed) + " more\n";
+    if (gaps.size() > kListed)
+        text.append("  and ").append(GroupedDigits(gaps.size() - kListed)) += " more\n";
     if (inspection.unplacedGaps > 0) {
         text += GroupedDigits(inspection.unplacedGaps) +
                 " more failed frames are not shown: the sidecar does not say where they were\n";
@@ -159,7 +161,7 @@ nlohmann::ordered_json ChannelJson(const Inspection& inspection, int channel) {
     };
     nlohmann::ordered_json out;
     out["channel"] = channel;
-    out["name"] = "D" + std::to_string(channel);
+    out["name"] = std::string("D").append(std::to_string(channel));
     out["transitions"] = f.transitions;
     out["share_high"] =
         f.samples ? static_cast<double>(f.high) / static_cast<double>(f.samples) : 0.0;

@@ -111,7 +111,7 @@ void ActivityPicture::Rows(const ActivityColumns& columns, const Frame& frame) {
     for (size_t row = 0; row < frame.channels.size(); ++row) {
         const int channel = frame.channels[row];
         const int top = kTop + static_cast<int>(row) * kRowPitch;
-        const std::string name = "D" + std::to_string(channel);
+        const std::string name = std::string("D").append(std::to_string(channel));
         Text(name, kLeft - 8 - BitmapFont::Width(name, kScale),
              top + (kRowHeight - kCharHeight) / 2 + kMarkHeight / 2, kInk);
         for (int x = 0; x < plot; ++x) {

@@ -159,12 +159,30 @@ template <bool Popcount>
     uint64_t lastEdge = stretch.lastEdge;
     uint64_t shortestHigh = figures.shortestHigh;
     uint64_t shortestLow = figures.shortestLow;
+    // A word just like the one before, which was itself like the one before it, adds just what
+    // that one did: the same pulses at the same places. Regular lines faster than 64 samples a
+    // cycle (a fast clock) are such words, and take this short way.
+    uint64_t lastBits = 0;
+    uint64_t lastEdges = 0;
+    uint64_t lastHigh = 0;
+    uint64_t lastFound = 0;
+    bool repeats = false;
     for (size_t k = 0; k < count; ++k, position += kWord) {
         const uint64_t bits = words[k];
         const uint64_t edges = (bits ^ (bits << 1 | level)) & valid;
         level = bits >> top & 1u;
-        high += ones(bits);
-        if (edges == 0) continue;
+        if (repeats && bits == lastBits && edges == lastEdges) {
+            high += lastHigh;
+            edgeCount += lastFound;
+            lastEdge += kWord;
+            continue;
+        }
+        const uint64_t highHere = ones(bits);
+        high += highHere;
+        if (edges == 0) {
+            repeats = false;
+            continue;
+        }
         const int first = std::countr_zero(edges);
         if (edgeCount == 0) {
             stretch.firstEdge = position + static_cast<uint64_t>(first);
@@ -181,6 +199,11 @@ template <bool Popcount>
             ShortestInside(edges & bits, edges & ~bits, shortestHigh);
             ShortestInside(edges & ~bits, edges & bits, shortestLow);
         }
+        repeats = edgeCount > 0 && bits == lastBits && edges == lastEdges;
+        lastBits = bits;
+        lastEdges = edges;
+        lastHigh = highHere;
+        lastFound = found;
         edgeCount += found;
         lastEdge = position + static_cast<uint64_t>(63 - std::countl_zero(edges));
     }

@@ -66,6 +66,38 @@ ChannelActivity Fed(const std::vector<uint16_t>& samples, const std::vector<size
     return activity;
 }
 
+//! Clocks that change their speed every 200 samples, each channel through its own periods:
+//! words that repeat for a while, then differ.
+std::vector<uint16_t> ChangingClocks(size_t count) {
+    const size_t halves[] = {1, 2, 3, 32, 64, 5, 1, 200, 4};
+    std::vector<uint16_t> samples(count);
+    for (int channel = 0; channel < 16; ++channel) {
+        bool level = false;
+        size_t left = 1;
+        for (size_t i = 0; i < count; ++i) {
+            const size_t half =
+                halves[(i / 200 + static_cast<size_t>(channel)) % std::size(halves)];
+            if (--left == 0) {
+                level = !level;
+                left = half;
+            }
+            if (level) samples[i] = static_cast<uint16_t>(samples[i] | 1u << channel);
+        }
+    }
+    return samples;
+}
+
+//! Words alike from the second on, high from their sample 5 to 59, after a first word high
+//! from 20 to 29: the shortest low pulse runs across each pair of the words alike (60 to 68),
+//! unlike the one between the first two.
+std::vector<uint16_t> PulsesAcrossWords() {
+    std::vector<uint16_t> samples(6 * 64, 0);
+    for (size_t i = 20; i < 30; ++i) samples[i] = 1;
+    for (size_t word = 1; word < 6; ++word)
+        for (size_t i = 5; i < 60; ++i) samples[word * 64 + i] = 1;
+    return samples;
+}
+
 std::vector<uint16_t> Pattern(SignalPattern::Kind kind, size_t count, uint32_t duty = 25) {
     std::vector<uint16_t> samples(count);
     SignalPattern(kind, 8'000'000, duty, 115200)
@@ -145,6 +177,8 @@ TEST(ChannelActivityTest, AgreesWithASampleBySampleCountInPiecesOfAnySize) {
         {"busy lines, breaks", exporttest::Busy(20'000), {1000}, {1, 64, 500, 4096, 9999}},
         {"random lines", Pattern(SignalPattern::Kind::Random, 10'000), {777}, {300}},
         {"a counter from 65000", exporttest::Counter(9000, 65000), {100, 5000}, {}},
+        {"clocks changing speed", ChangingClocks(20'000), {4096, 3000}, {}},
+        {"pulses across words", PulsesAcrossWords(), {4096}, {}},
         {"one sample", {0xFFFF}, {1}, {}},
         {"short pulses in one word", {0, 1, 0, 0, 1, 1, 0, 1, 1, 1, 0}, {64}, {}},
     };

@@ -1,0 +1,167 @@
+// digirec_inspect_bench: how fast `digirec inspect` goes through a capture, beside how fast the
+// same file is only read. It writes a capture of the simulated board's 16-bit counter (the
+// worst case for inspect: D0 changes at every sample) into the work folder and reads it once
+// untimed, so that it sits in the page cache; each run then reads it raw (the blocks inspect
+// reads, every sample touched), inspects it (every channel's figures), and inspects it with
+// the columns of a 1600-pixel picture, side by side. The medians of the runs are printed in
+// bytes of the capture a second, with the ratios to the raw read.
+//
+// Usage: digirec_inspect_bench [--samples N] [--runs N] [--work-dir DIR]
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "CounterPattern.h"
+#include "Report.h"
+#include "ScopedPath.h"
+#include "export/ActivityColumns.h"
+#include "export/ActivityPicture.h"
+#include "export/CaptureReader.h"
+#include "export/CaptureScan.h"
+#include "export/ChannelActivity.h"
+
+namespace {
+
+struct Options {
+    uint64_t samples = uint64_t{1} << 29;  //!< 512 Mi samples: 1 GiB, 67 s at 8 MHz
+    int runs = 5;
+    std::string workDir = "bench-work";
+};
+
+Options Parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (i + 1 >= argc) throw std::invalid_argument(name + " needs a value");
+        const std::string value = argv[++i];
+        if (name == "--samples") {
+            options.samples = std::stoull(value);
+        } else if (name == "--runs") {
+            options.runs = std::stoi(value);
+        } else if (name == "--work-dir") {
+            options.workDir = value;
+        } else {
+            throw std::invalid_argument("unknown option " + name);
+        }
+    }
+    if (options.samples == 0 || options.runs < 1) throw std::invalid_argument("nothing to measure");
+    return options;
+}
+
+void WriteCounter(const std::string& path, uint64_t samples) {
+    std::ofstream out(path, std::ios::binary);
+    std::vector<uint16_t> block(1 << 16);
+    for (uint64_t done = 0; done < samples; done += block.size()) {
+        bench::FillCounter(block.data(), done, block.size());
+        const auto count =
+            static_cast<std::streamsize>(std::min<uint64_t>(block.size(), samples - done));
+        out.write(reinterpret_cast<const char*>(block.data()), 2 * count);
+    }
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+void Open(CaptureReader& capture, const std::string& path) {
+    if (std::string problem = capture.Open(path); !problem.empty())
+        throw std::runtime_error(problem);
+}
+
+//! Reads the whole capture in the blocks inspect reads, touching every sample.
+void ReadRaw(const std::string& path) {
+    CaptureReader capture;
+    Open(capture, path);
+    std::vector<uint16_t> block(1 << 18);
+    uint32_t sum = 0;
+    while (const size_t got = capture.Read(block))
+        for (size_t i = 0; i < got; ++i) sum += block[i];
+    if (!capture.Problem().empty()) throw std::runtime_error(capture.Problem());
+    // Keeps the sum alive, so that the loop is not optimised away.
+    if (sum == 1) std::fputs("", stdout);
+}
+
+//! What inspect does with the capture: one pass, every channel's figures; with a picture,
+//! also its columns.
+void Inspect(const std::string& path, bool picture) {
+    CaptureReader capture;
+    Open(capture, path);
+    ActivityColumns columns(capture.Samples(),
+                            static_cast<size_t>(ActivityPicture::PlotWidth(1600)));
+    ChannelActivity activity;
+    if (std::string problem = CaptureScan::Run(capture, 0, capture.Samples(), {}, activity,
+                                               picture ? &columns : nullptr);
+        !problem.empty())
+        throw std::runtime_error(problem);
+    if (activity.Of(0).transitions != capture.Samples() - 1)
+        throw std::runtime_error("inspect miscounted D0's transitions");
+}
+
+double Seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const Options options = Parse(argc, argv);
+        std::filesystem::create_directories(options.workDir);
+        const std::string folder = std::filesystem::canonical(options.workDir).string();
+        const bench::ScopedPath capture(folder + "/inspect-counter.bin");
+        WriteCounter(capture.Path(), options.samples);
+        ReadRaw(capture.Path());  // into the page cache
+
+        struct Figure {
+            std::string name;
+            std::function<void()> work;
+            std::vector<double> seconds;
+        };
+        std::vector<Figure> figures = {
+            {"raw read", [&] { ReadRaw(capture.Path()); }, {}},
+            {"inspect", [&] { Inspect(capture.Path(), false); }, {}},
+            {"inspect --png", [&] { Inspect(capture.Path(), true); }, {}},
+        };
+        // Side by side in every run, so that a machine that slows down for a while slows all
+        // of them alike.
+        for (int run = 0; run < options.runs; ++run)
+            for (Figure& figure : figures) figure.seconds.push_back(Seconds(figure.work));
+
+        const double bytes = 2.0 * static_cast<double>(options.samples);
+        auto rate = [&](const std::string& name) {
+            for (const Figure& figure : figures)
+                if (figure.name == name) return bytes / bench::Median(figure.seconds);
+            return 0.0;
+        };
+        bench::Report report;
+        report.Title("digirec inspect benchmark: a 16-bit counter capture of " +
+                     std::to_string(options.samples) + " samples (" +
+                     bench::FormatMiB(2 * options.samples) + "), in the page cache, " +
+                     std::to_string(options.runs) + " runs side by side, medians");
+        report.Section("Inspect", "work folder: " + folder);
+        for (const char* name : {"inspect", "inspect --png"}) {
+            bench::Report::Row row{std::string(name) + " / raw read",
+                                   bench::FormatBytesPerSecond(rate(name)),
+                                   bench::FormatBytesPerSecond(rate("raw read")),
+                                   bench::FormatRatio(rate(name) / rate("raw read")),
+                                   ">= 1 GB/s (aim: ratio 0.5)",
+                                   rate(name) >= 1e9};
+            report.Add(row);
+        }
+        for (const Figure& figure : figures)
+            report.Note(figure.name + " runs (s): " + bench::FormatList(figure.seconds));
+        report.Summary();
+        return report.ExitStatus();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr,
+                     "digirec_inspect_bench: %s\nusage: digirec_inspect_bench [--samples N] "
+                     "[--runs N] [--work-dir DIR]\n",
+                     error.what());
+        return 2;
+    }
+}
