@@ -4,6 +4,10 @@
 
 namespace {
 
+//! Letters that reach below the line: drawn two dots lower than their rows say.
+constexpr std::string_view kDescenders = "gpqy";
+constexpr int kDescent = 2;
+
 struct Glyph {
     char character;
     //! Seven rows of five dots, top first, '#' set, separated by spaces.
@@ -80,7 +84,7 @@ constexpr Glyph kGlyphs[] = {
     {'d', "....# ....# .##.# #..## #...# #...# .####"},
     {'e', "..... ..... .###. #...# ##### #.... .###."},
     {'f', "..##. .#..# .#... ###.. .#... .#... .#..."},
-    {'g', "..... .#### #...# #...# .#### ....# .###."},
+    {'g', ".#### #...# #...# .#### ....# #...# .###."},
     {'h', "#.... #.... #.##. ##..# #...# #...# #...#"},
     {'i', "..#.. ..... .##.. ..#.. ..#.. ..#.. .###."},
     {'j', "...#. ..... ..##. ...#. ...#. #..#. .##.."},
@@ -89,8 +93,8 @@ constexpr Glyph kGlyphs[] = {
     {'m', "..... ..... ##.#. #.#.# #.#.# #...# #...#"},
     {'n', "..... ..... #.##. ##..# #...# #...# #...#"},
     {'o', "..... ..... .###. #...# #...# #...# .###."},
-    {'p', "..... ..... ####. #...# ####. #.... #...."},
-    {'q', "..... ..... .##.# #..## .#### ....# ....#"},
+    {'p', "####. #...# #...# ####. #.... #.... #...."},
+    {'q', ".#### #...# #...# .#### ....# ....# ....#"},
     {'r', "..... ..... #.##. ##..# #.... #.... #...."},
     {'s', "..... ..... .###. #.... .###. ....# ####."},
     {'t', ".#... .#... ###.. .#... .#... .#..# ..##."},
@@ -98,7 +102,7 @@ constexpr Glyph kGlyphs[] = {
     {'v', "..... ..... #...# #...# #...# .#.#. ..#.."},
     {'w', "..... ..... #...# #...# #.#.# #.#.# .#.#."},
     {'x', "..... ..... #...# .#.#. ..#.. .#.#. #...#"},
-    {'y', "..... ..... #...# #...# .#### ....# .###."},
+    {'y', "#...# #...# #...# .#### ....# #...# .###."},
     {'z', "..... ..... ##### ...#. ..#.. .#... #####"},
     {'|', "..#.. ..#.. ..#.. ..#.. ..#.. ..#.. ..#.."},
 };
@@ -121,13 +125,15 @@ void BitmapFont::Draw(std::string_view text, int left, int top, int scale,
                       const std::function<void(int x, int y)>& dot) {
     for (size_t k = 0; k < text.size(); ++k) {
         const std::string_view rows = GlyphOf(text[k]).rows;
+        const int glyphTop =
+            top + (kDescenders.find(text[k]) != std::string_view::npos ? kDescent * scale : 0);
         const int glyphLeft = left + static_cast<int>(k) * Advance * scale;
         for (int row = 0; row < GlyphHeight; ++row) {
             for (int column = 0; column < GlyphWidth; ++column) {
                 if (rows[static_cast<size_t>(row * (GlyphWidth + 1) + column)] != '#') continue;
                 for (int dy = 0; dy < scale; ++dy)
                     for (int dx = 0; dx < scale; ++dx)
-                        dot(glyphLeft + column * scale + dx, top + row * scale + dy);
+                        dot(glyphLeft + column * scale + dx, glyphTop + row * scale + dy);
             }
         }
     }

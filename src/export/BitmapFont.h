@@ -4,8 +4,8 @@
 #include <functional>
 #include <string_view>
 
-//! A small bitmap font for the labels of pictures: 5 by 7 dots per character, printable ASCII.
-//! A character it lacks is drawn as '?'.
+//! A small bitmap font for the labels of pictures: 5 by 7 dots per character, printable ASCII;
+//! g, p, q and y reach two dots below. A character it lacks is drawn as '?'.
 class BitmapFont {
 public:
     static constexpr int GlyphWidth = 5;
