@@ -10,11 +10,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "CounterPattern.h"
@@ -100,10 +102,15 @@ void Inspect(const std::string& path, bool picture) {
         throw std::runtime_error("inspect miscounted D0's transitions");
 }
 
-double Seconds(const std::function<void()>& work) {
+//! The wall time and the processor time of work, in seconds. The processor time shows what
+//! the work costs when the machine is busy with others (a shared machine stretches the wall
+//! time of all the measurements alike, so that their ratio still holds).
+std::pair<double, double> Seconds(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), cpu};
 }
 
 }  // namespace
@@ -121,23 +128,30 @@ int main(int argc, char** argv) {
             std::string name;
             std::function<void()> work;
             std::vector<double> seconds;
+            std::vector<double> cpuSeconds;
         };
         std::vector<Figure> figures = {
-            {"raw read", [&] { ReadRaw(capture.Path()); }, {}},
-            {"inspect", [&] { Inspect(capture.Path(), false); }, {}},
-            {"inspect --png", [&] { Inspect(capture.Path(), true); }, {}},
+            {"raw read", [&] { ReadRaw(capture.Path()); }, {}, {}},
+            {"inspect", [&] { Inspect(capture.Path(), false); }, {}, {}},
+            {"inspect --png", [&] { Inspect(capture.Path(), true); }, {}, {}},
         };
         // Side by side in every run, so that a machine that slows down for a while slows all
         // of them alike.
         for (int run = 0; run < options.runs; ++run)
-            for (Figure& figure : figures) figure.seconds.push_back(Seconds(figure.work));
+            for (Figure& figure : figures) {
+                const auto [wall, cpu] = Seconds(figure.work);
+                figure.seconds.push_back(wall);
+                figure.cpuSeconds.push_back(cpu);
+            }
 
         const double bytes = 2.0 * static_cast<double>(options.samples);
-        auto rate = [&](const std::string& name) {
+        auto rateOf = [&](const std::string& name, bool cpu) {
             for (const Figure& figure : figures)
-                if (figure.name == name) return bytes / bench::Median(figure.seconds);
+                if (figure.name == name)
+                    return bytes / bench::Median(cpu ? figure.cpuSeconds : figure.seconds);
             return 0.0;
         };
+        auto rate = [&](const std::string& name) { return rateOf(name, false); };
         bench::Report report;
         report.Title("digirec inspect benchmark: a 16-bit counter capture of " +
                      std::to_string(options.samples) + " samples (" +
@@ -153,8 +167,18 @@ int main(int argc, char** argv) {
                                    rate(name) >= 1e9};
             report.Add(row);
         }
-        for (const Figure& figure : figures)
-            report.Note(figure.name + " runs (s): " + bench::FormatList(figure.seconds));
+        for (const char* name : {"inspect", "inspect --png"}) {
+            report.Add({std::string(name) + ", CPU time / raw read",
+                        bench::FormatBytesPerSecond(rateOf(name, true)),
+                        bench::FormatBytesPerSecond(rateOf("raw read", true)),
+                        bench::FormatRatio(rateOf(name, true) / rateOf("raw read", true)),
+                        "-",
+                        {}});
+        }
+        for (const Figure& figure : figures) {
+            report.Note(figure.name + " runs (s): " + bench::FormatList(figure.seconds) +
+                        "; CPU (s): " + bench::FormatList(figure.cpuSeconds));
+        }
         report.Summary();
         return report.ExitStatus();
     } catch (const std::exception& error) {
