@@ -12,14 +12,13 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "CounterPattern.h"
+#include "CaptureBench.h"
 #include "Report.h"
 #include "ScopedPath.h"
 #include "export/ActivityColumns.h"
@@ -30,60 +29,12 @@
 
 namespace {
 
-struct Options {
-    uint64_t samples = uint64_t{1} << 29;  //!< 512 Mi samples: 1 GiB, 67 s at 8 MHz
-    int runs = 5;
-    std::string workDir = "bench-work";
-};
-
-Options Parse(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string name = argv[i];
-        if (i + 1 >= argc) throw std::invalid_argument(name + " needs a value");
-        const std::string value = argv[++i];
-        if (name == "--samples") {
-            options.samples = std::stoull(value);
-        } else if (name == "--runs") {
-            options.runs = std::stoi(value);
-        } else if (name == "--work-dir") {
-            options.workDir = value;
-        } else {
-            throw std::invalid_argument("unknown option " + name);
-        }
-    }
-    if (options.samples == 0 || options.runs < 1) throw std::invalid_argument("nothing to measure");
-    return options;
-}
-
-void WriteCounter(const std::string& path, uint64_t samples) {
-    std::ofstream out(path, std::ios::binary);
-    std::vector<uint16_t> block(1 << 16);
-    for (uint64_t done = 0; done < samples; done += block.size()) {
-        bench::FillCounter(block.data(), done, block.size());
-        const auto count =
-            static_cast<std::streamsize>(std::min<uint64_t>(block.size(), samples - done));
-        out.write(reinterpret_cast<const char*>(block.data()), 2 * count);
-    }
-    if (!out) throw std::runtime_error("cannot write " + path);
-}
+//! The blocks inspect reads.
+constexpr size_t kBlockSamples = size_t{1} << 18;
 
 void Open(CaptureReader& capture, const std::string& path) {
     if (std::string problem = capture.Open(path); !problem.empty())
         throw std::runtime_error(problem);
-}
-
-//! Reads the whole capture in the blocks inspect reads, touching every sample.
-void ReadRaw(const std::string& path) {
-    CaptureReader capture;
-    Open(capture, path);
-    std::vector<uint16_t> block(1 << 18);
-    uint32_t sum = 0;
-    while (const size_t got = capture.Read(block))
-        for (size_t i = 0; i < got; ++i) sum += block[i];
-    if (!capture.Problem().empty()) throw std::runtime_error(capture.Problem());
-    // Keeps the sum alive, so that the loop is not optimised away.
-    if (sum == 1) std::fputs("", stdout);
 }
 
 //! What inspect does with the capture: one pass, every channel's figures; with a picture,
@@ -117,12 +68,14 @@ std::pair<double, double> Seconds(const std::function<void()>& work) {
 
 int main(int argc, char** argv) {
     try {
-        const Options options = Parse(argc, argv);
+        // 512 Mi samples: 1 GiB, 67 s at 8 MHz.
+        const bench::CaptureBench options =
+            bench::CaptureBench::Parse(argc, argv, uint64_t{1} << 29);
         std::filesystem::create_directories(options.workDir);
         const std::string folder = std::filesystem::canonical(options.workDir).string();
         const bench::ScopedPath capture(folder + "/inspect-counter.bin");
-        WriteCounter(capture.Path(), options.samples);
-        ReadRaw(capture.Path());  // into the page cache
+        bench::CaptureBench::WriteCounter(capture.Path(), options.samples);
+        bench::CaptureBench::ReadRaw(capture.Path(), kBlockSamples);  // into the page cache
 
         struct Figure {
             std::string name;
@@ -131,7 +84,10 @@ int main(int argc, char** argv) {
             std::vector<double> cpuSeconds;
         };
         std::vector<Figure> figures = {
-            {"raw read", [&] { ReadRaw(capture.Path()); }, {}, {}},
+            {"raw read",
+             [&] { bench::CaptureBench::ReadRaw(capture.Path(), kBlockSamples); },
+             {},
+             {}},
             {"inspect", [&] { Inspect(capture.Path(), false); }, {}, {}},
             {"inspect --png", [&] { Inspect(capture.Path(), true); }, {}, {}},
         };
