@@ -11,12 +11,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "CaptureBench.h"
 #include "Report.h"
 #include "ScopedPath.h"
 #include "export/CaptureReader.h"
@@ -28,62 +28,10 @@
 
 namespace {
 
-struct Options {
-    uint64_t samples = uint64_t{1} << 26;  //!< 64 Mi samples: 8.4 s at 8 MHz, 128 MiB
-    int runs = 5;
-    std::string workDir = "bench-work";
-};
-
-Options Parse(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string name = argv[i];
-        if (i + 1 >= argc) throw std::invalid_argument(name + " needs a value");
-        const std::string value = argv[++i];
-        if (name == "--samples") {
-            options.samples = std::stoull(value);
-        } else if (name == "--runs") {
-            options.runs = std::stoi(value);
-        } else if (name == "--work-dir") {
-            options.workDir = value;
-        } else {
-            throw std::invalid_argument("unknown option " + name);
-        }
-    }
-    if (options.samples == 0 || options.runs < 1) throw std::invalid_argument("nothing to measure");
-    return options;
-}
-
-void WriteCounter(const std::string& path, uint64_t samples) {
-    std::ofstream out(path, std::ios::binary);
-    std::vector<uint16_t> block(1 << 16);
-    for (uint64_t done = 0; done < samples; done += block.size()) {
-        for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint16_t>(done + i);
-        const auto count =
-            static_cast<std::streamsize>(std::min<uint64_t>(block.size(), samples - done));
-        out.write(reinterpret_cast<const char*>(block.data()), 2 * count);
-    }
-    if (!out) throw std::runtime_error("cannot write " + path);
-}
-
 double Seconds(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-//! Reads the whole capture as an export does, in blocks, touching every sample.
-void ReadRaw(const std::string& path) {
-    CaptureReader capture;
-    if (std::string problem = capture.Open(path); !problem.empty())
-        throw std::runtime_error(problem);
-    std::vector<uint16_t> block(1 << 15);
-    uint32_t sum = 0;
-    while (const size_t got = capture.Read(block))
-        for (size_t i = 0; i < got; ++i) sum += block[i];
-    if (!capture.Problem().empty()) throw std::runtime_error(capture.Problem());
-    // Keeps the sum alive, so that the loop is not optimised away.
-    if (sum == 1) std::fputs("", stdout);
 }
 
 //! Writes bytes of text through an OutputFile in the VCD writer's 1 MiB blocks: what the disk
@@ -125,13 +73,15 @@ void Export(Writer writer, const ExportDescription& description, const std::stri
 
 int main(int argc, char** argv) {
     try {
-        const Options options = Parse(argc, argv);
+        // 64 Mi samples: 8.4 s at 8 MHz, 128 MiB.
+        const bench::CaptureBench options =
+            bench::CaptureBench::Parse(argc, argv, uint64_t{1} << 26);
         std::filesystem::create_directories(options.workDir);
         const std::string folder = std::filesystem::canonical(options.workDir).string();
         const bench::ScopedPath capture(folder + "/export-counter.bin");
         const bench::ScopedPath vcd(folder + "/export-counter.vcd");
         const bench::ScopedPath session(folder + "/export-counter.sr");
-        WriteCounter(capture.Path(), options.samples);
+        bench::CaptureBench::WriteCounter(capture.Path(), options.samples);
 
         ExportDescription description;
         description.source = "export-counter.bin";
@@ -157,7 +107,10 @@ int main(int argc, char** argv) {
         const uint64_t vcdBytes = std::filesystem::file_size(vcd.Path());
         vcd.Remove();
         std::vector<Figure> figures = {
-            {"raw read", [&] { ReadRaw(capture.Path()); }, nullptr, {}},
+            {"raw read",
+             [&] { bench::CaptureBench::ReadRaw(capture.Path(), 1 << 15); },
+             nullptr,
+             {}},
             {"raw write", [&] { WriteRaw(vcd.Path(), vcdBytes); }, &vcd.Path(), {}},
             {"VCD",
              [&] { Export(&VcdWriter::Write, description, capture.Path(), vcd.Path()); },

@@ -1,4 +1,6 @@
-# The header-only libraries: CLI11 (the command line), nlohmann-json and xxHash (the sidecar).
+# The header-only libraries: CLI11 (the command line), nlohmann-json and xxHash (the sidecar),
+# stb_image_write (inspect's PNG pictures; libstb-dev also has a shared library, but its
+# headers alone serve both builds).
 # Debian installs them into /usr/include, which the Windows cross-build must not search: it
 # holds the Linux C library's headers, which would shadow MinGW's. So both builds see them
 # through a folder of the build tree that holds links to exactly these headers and no others.
@@ -24,6 +26,7 @@ endfunction()
 digirec_header_library(CLI/CLI.hpp libcli11-dev)
 digirec_header_library(nlohmann/json.hpp nlohmann-json3-dev)
 digirec_header_library(xxhash.h libxxhash-dev)
+digirec_header_library(stb/stb_image_write.h libstb-dev)
 
 add_library(digirec_header_libraries INTERFACE)
 # SYSTEM: their own warnings are not ours to fix, and -Werror would otherwise stop the build.

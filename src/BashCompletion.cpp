@@ -18,7 +18,8 @@ std::string Words(std::span<const OptionEntry> options) {
 //! pattern ("--vcd|--sr"); one that matches no word when there are none.
 std::string OptionsCompleting(OptionEntry::Completion kind) {
     std::string pattern;
-    for (const auto table : {RecordOptionTable(), VerifyOptionTable(), ExportOptionTable()}) {
+    for (const auto table : {RecordOptionTable(), VerifyOptionTable(), ExportOptionTable(),
+                              InspectOptionTable()}) {
         for (const OptionEntry& option : table) {
             if (option.valueName.empty() || option.completion != kind) continue;
             const std::string name(option.longName);
@@ -82,8 +83,9 @@ _digirec() {
     case $command in
         verify) options="@VERIFY@" ;;
         export) options="@EXPORT@" ;;
+        inspect) options="@INSPECT@" ;;
         help)
-            (( COMP_CWORD == 2 )) && COMPREPLY=($(compgen -W "verify export" -- "$cur"))
+            (( COMP_CWORD == 2 )) && COMPREPLY=($(compgen -W "verify export inspect" -- "$cur"))
             return 0
             ;;
         *) options="@RECORD@" ;;
@@ -109,6 +111,7 @@ complete -o filenames -F _digirec digirec
     put("@VALUES@", OptionsCompleting(OptionEntry::Completion::None));
     put("@VERIFY@", Words(VerifyOptionTable()));
     put("@EXPORT@", Words(ExportOptionTable()));
+    put("@INSPECT@", Words(InspectOptionTable()));
     put("@RECORD@", Words(RecordOptionTable()));
     put("@COMMANDS@", commands);
     return script;

@@ -301,6 +301,40 @@ CommandLine ParseExport(const std::vector<std::string>& arguments) {
     return result;
 }
 
+CommandLine ParseInspect(const std::vector<std::string>& arguments) {
+    CommandLine result;
+    result.command = CommandLine::Command::Inspect;
+    InspectOptions& options = result.inspect;
+    CLI::App app;
+    Prepare(app);
+    const CLI::Option* positionals = AddPositionals(app);
+    OptionActions actions;
+    actions.flags = {{"--json", &options.json}, {"--help", &result.help}};
+    actions.values = {
+        {"--start",
+         [&](const std::string& v) { options.start = WholeNumber<uint64_t>("--start", v, 0); }},
+        {"--count",
+         [&](const std::string& v) { options.count = WholeNumber<uint64_t>("--count", v, 1); }},
+        {"--channels", [&](const std::string& v) { options.channels = v; }},
+        {"--samplerate",
+         [&](const std::string& v) {
+             options.sampleRateHz =
+                 PositiveNumber("--samplerate", v, "a rate in Hz", "an external clock");
+         }},
+        {"--png", [&](const std::string& v) { options.pngFile = v; }},
+        {"--width",
+         [&](const std::string& v) { options.width = WholeNumber<int>("--width", v, 1); }},
+    };
+    AddOptions(app, InspectOptionTable(), actions);
+
+    if (Parse(app, arguments)) {
+        options.captureFile = OnePath(*positionals);
+        return result;
+    }
+    options.captureFile = RequiredPath(*positionals, "inspect");
+    return result;
+}
+
 CommandLine ParseHelp(const std::vector<std::string>& arguments) {
     CommandLine result;
     result.command = CommandLine::Command::Help;
@@ -311,9 +345,11 @@ CommandLine ParseHelp(const std::vector<std::string>& arguments) {
         result.helpTopic = CommandLine::Command::Verify;
     } else if (topic == "export") {
         result.helpTopic = CommandLine::Command::Export;
+    } else if (topic == "inspect") {
+        result.helpTopic = CommandLine::Command::Inspect;
     } else if (topic != "help") {
         throw std::invalid_argument("there is no command " + topic +
-                                    " (digirec help verify or digirec help export)");
+                                    " (digirec help verify, export or inspect)");
     }
     return result;
 }
@@ -331,6 +367,8 @@ std::string Synopsis(CommandLine::Command command) {
             return "digirec " + std::string(SynopsisOf("verify"));
         case CommandLine::Command::Export:
             return "digirec " + std::string(SynopsisOf("export"));
+        case CommandLine::Command::Inspect:
+            return "digirec " + std::string(SynopsisOf("inspect"));
         case CommandLine::Command::Help:
             return "digirec " + std::string(SynopsisOf("help"));
         case CommandLine::Command::Record:
@@ -349,6 +387,7 @@ CommandLine::Command ChosenCommand(const std::vector<std::string>& arguments) {
     if (arguments.empty()) return CommandLine::Command::Record;
     if (arguments.front() == "verify") return CommandLine::Command::Verify;
     if (arguments.front() == "export") return CommandLine::Command::Export;
+    if (arguments.front() == "inspect") return CommandLine::Command::Inspect;
     if (arguments.front() == "help") return CommandLine::Command::Help;
     return CommandLine::Command::Record;
 }
@@ -361,6 +400,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             return ParseVerify(rest);
         case CommandLine::Command::Export:
             return ParseExport(rest);
+        case CommandLine::Command::Inspect:
+            return ParseInspect(rest);
         case CommandLine::Command::Help:
             return ParseHelp(rest);
         case CommandLine::Command::Record:
@@ -444,12 +485,31 @@ std::string ExportHelpText() {
            "  2  a usage error\n";
 }
 
+std::string InspectHelpText() {
+    return UsageText(CommandLine::Command::Inspect) +
+           "Reads CAPTURE_FILE once and says what each channel did: its transitions, its\n"
+           "share of time high, its shortest high and low pulse, its first and last edge,\n"
+           "its frequency if it toggles regularly, or that it stayed constant. The gaps of\n"
+           "failed frames that CAPTURE_FILE.json lists are shown; no edge or pulse is\n"
+           "counted across one.\n"
+           "\n"
+           "Options:\n" +
+           OptionLines(InspectOptionTable(), kHelpColumn) +
+           "\n"
+           "Exit status:\n"
+           "  0  done\n"
+           "  1  the capture could not be read, or the picture not written (it says why)\n"
+           "  2  a usage error\n";
+}
+
 std::string HelpFor(CommandLine::Command topic, std::string_view simulationHelp) {
     switch (topic) {
         case CommandLine::Command::Verify:
             return VerifyHelpText();
         case CommandLine::Command::Export:
             return ExportHelpText();
+        case CommandLine::Command::Inspect:
+            return InspectHelpText();
         case CommandLine::Command::Help:
         case CommandLine::Command::Record:
             break;

@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "commands/ExportOptions.h"
+#include "commands/InspectOptions.h"
 #include "commands/VerifyOptions.h"
 
 //! What the command line asks for: digirec [options] CAPTURE_FILE, which records, or one of the
 //! commands that work on a capture afterwards (digirec verify ..., digirec export ...).
 struct CommandLine {
     //! What digirec is to do: the first argument "verify", "export" or "help" chooses a command.
-    enum class Command { Record, Verify, Export, Help };
+    enum class Command { Record, Verify, Export, Inspect, Help };
 
     Command command = Command::Record;
 
@@ -40,6 +41,7 @@ struct CommandLine {
 
     VerifyOptions verify;         //!< digirec verify's arguments (Command::Verify only)
     ExportOptions exportOptions;  //!< digirec export's arguments (Command::Export only)
+    InspectOptions inspect;       //!< digirec inspect's arguments (Command::Inspect only)
 };
 
 //! The command that the arguments after the program name choose: their first one alone.
@@ -67,3 +69,6 @@ std::string VerifyHelpText();
 
 //! `digirec export --help`: its synopsis, the formats, its options and exit statuses.
 std::string ExportHelpText();
+
+//! `digirec inspect --help`: its synopsis, what it shows, its options and exit statuses.
+std::string InspectHelpText();

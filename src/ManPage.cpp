@@ -72,6 +72,7 @@ std::string ManPage::Text(std::string_view version, std::string_view simulationH
     }
     page += ".SS verify options\n" + OptionItems(VerifyOptionTable());
     page += ".SS export options\n" + OptionItems(ExportOptionTable());
+    page += ".SS inspect options\n" + OptionItems(InspectOptionTable());
     page += ".SH EXIT STATUS\nWithout a window:\n";
     for (const auto& [status, meaning] : RecordExitStatusTable()) {
         page += ".TP\n" + std::to_string(status) + "\n" + Roff(meaning) + "\n";

@@ -71,6 +71,24 @@ constexpr std::array kExportOptions{
     kHelp,
 };
 
+constexpr std::array kInspectOptions{
+    OptionEntry{"", "--start", "SAMPLE", "begin at sample SAMPLE of the capture (from 0)"},
+    OptionEntry{"", "--count", "N", "look at N samples (default: up to the end)"},
+    OptionEntry{"", "--channels", "LIST",
+                "the channels to show, by number or by name: 0-7,\n"
+                "0,3,8-15 or D0,D3-D5 (default: all 16)"},
+    OptionEntry{"", "--json", "", "print one JSON document rather than the table"},
+    OptionEntry{"", "--samplerate", "HZ",
+                "the sample rate (0: an external clock); needed for a\n"
+                "capture without CAPTURE_FILE.json"},
+    OptionEntry{"", "--png", "OUT.png",
+                "also draw a picture: a row per channel, time across,\n"
+                "shaded by the share of time high, toggles and gaps marked",
+                Completion::File},
+    OptionEntry{"", "--width", "W", "the picture's width in pixels (default 1600)"},
+    kHelp,
+};
+
 constexpr std::array kCommands{
     CommandEntry{"verify", "verify [--counter] CAPTURE_FILE",
                  "check a capture against its CAPTURE_FILE.json"},
@@ -81,7 +99,9 @@ constexpr std::array kCommands{
     CommandEntry{"export", "export CAPTURE_FILE --vcd OUT.vcd [options]",
                  "write a capture as a VCD file"},
 #endif
-    CommandEntry{"help", "help [verify|export]", "show this help, or a command's"},
+    CommandEntry{"inspect", "inspect CAPTURE_FILE [--png OUT.png] [options]",
+                 "what each channel did, as a table and a picture"},
+    CommandEntry{"help", "help [verify|export|inspect]", "show this help, or a command's"},
 };
 
 constexpr std::array<std::pair<int, std::string_view>, 4> kRecordExitStatuses{{
@@ -104,6 +124,9 @@ std::span<const OptionEntry> VerifyOptionTable() {
 }
 std::span<const OptionEntry> ExportOptionTable() {
     return kExportOptions;
+}
+std::span<const OptionEntry> InspectOptionTable() {
+    return kInspectOptions;
 }
 std::span<const CommandEntry> CommandTable() {
     return kCommands;

@@ -32,6 +32,8 @@ std::span<const OptionEntry> RecordOptionTable();
 std::span<const OptionEntry> VerifyOptionTable();
 //! The options of digirec export that this build can carry out.
 std::span<const OptionEntry> ExportOptionTable();
+//! The options of digirec inspect.
+std::span<const OptionEntry> InspectOptionTable();
 //! The commands besides recording.
 std::span<const CommandEntry> CommandTable();
 //! The exit statuses of a run without a window: status, then its meaning in lines.

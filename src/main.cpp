@@ -9,6 +9,7 @@
 #include "BoardListing.h"
 #include "CommandLine.h"
 #include "commands/ExportCommand.h"
+#include "commands/InspectCommand.h"
 #include "commands/VerifyCommand.h"
 #include "console/ConsoleFace.h"
 #include "device/DeviceLibraryChoice.h"
@@ -166,6 +167,9 @@ int main(int argc, char** argv) {
         case CommandLine::Command::Export:
             platform::UseUtf8Console();
             return ExportCommand::Run(options.exportOptions);
+        case CommandLine::Command::Inspect:
+            platform::UseUtf8Console();
+            return InspectCommand::Run(options.inspect);
         case CommandLine::Command::Help:
         case CommandLine::Command::Record:
             break;

@@ -31,16 +31,12 @@ bool Every(uint32_t period, uint64_t frame) {
     return period != 0 && frame % period == 0;
 }
 
-//! The counter pattern; kept to a plain loop so that it vectorises (unpaced benchmarks).
-void FillCounter(uint16_t* buffer, uint64_t first, uint32_t count) {
-    const auto start = static_cast<uint16_t>(first);
-    for (uint32_t i = 0; i < count; ++i) buffer[i] = static_cast<uint16_t>(start + i);
-}
-
 }  // namespace
 
 SimulatedBoard::SimulatedBoard(SimulatedBoardSettings settings)
-    : settings_(std::move(settings)), timeout_(std::chrono::milliseconds(settings_.timeoutMs)) {}
+    : settings_(std::move(settings)),
+      pattern_(settings_.pattern, settings_.clockHz, settings_.dutyPercent, settings_.baud),
+      timeout_(std::chrono::milliseconds(settings_.timeoutMs)) {}
 
 bool SimulatedBoard::Present(uint32_t index) const {
     return !vanished_.load() && index < 32 && (settings_.boards >> index & 1u) != 0;
@@ -109,7 +105,7 @@ uint32_t SimulatedBoard::DIO_StreamFrame(uint32_t index, uint32_t points, uint16
     // Sleep without the lock, so that the other threads' calls answer meanwhile.
     if (plan.wakeAt) std::this_thread::sleep_until(*plan.wakeAt);
     if (plan.result != 0) return plan.result;
-    FillCounter(buffer, plan.first, plan.samples);
+    pattern_.Fill(buffer, plan.first, plan.samples);
     *bytes = 2 * plan.samples;
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "device/DeviceLibrary.h"
+#include "device/SignalPattern.h"
 #include "device/SimulatedBoardSettings.h"
 
 //! A board in software, for machines without one, the tests and the benchmarks.
@@ -17,7 +18,8 @@
 //! sleeps until its samples exist; a reader that falls more than the FIFO's size behind gets an
 //! overrun, and the samples in the FIFO are lost. Input bit 0 (end of transmission) goes high
 //! once the clock has produced, or an unpaced stream has delivered, the configured number of
-//! samples. Faults come from the settings (see SimulatedBoardSettings::Help()).
+//! samples. Faults come from the settings (see SimulatedBoardSettings::Help()). The counter is
+//! the default pattern; the settings may choose another (SignalPattern).
 //!
 //! All present boards share the one stream: the program streams from one board at a time.
 //! One thread reads frames; any thread may call the other operations meanwhile.
@@ -86,6 +88,7 @@ private:
     Clock::time_point TimeOf(uint64_t position) const;
 
     const SimulatedBoardSettings settings_;
+    const SignalPattern pattern_;
     const Clock::duration timeout_;
     std::atomic<bool> vanished_{false};
     std::atomic<uint32_t> outputs_{0};  //!< The output latch, bit n for output bit n

@@ -107,6 +107,15 @@ constexpr Key kKeys[] = {
      "the longest a frame read waits; a paced read whose samples would take longer fails with "
      "121 after this time (default 1000)",
      [](Settings& s, V k, V v) { s.timeoutMs = Number<uint32_t>(k, v, 1); }},
+    {"pattern", "NAME",
+     "what the inputs carry: counter (default), pwm (a PWM on D0), uart (a UART byte stream on "
+     "D1), random, or quiet (nothing moves); all but counter and random also have a 1 Hz clock "
+     "on D2, D8-D15 held high and the other lines low",
+     [](Settings& s, V, V v) { s.pattern = SignalPattern::KindNamed(v); }},
+    {"duty", "PERCENT", "pattern pwm: the share of each 1000-sample cycle D0 is high (default 25)",
+     [](Settings& s, V k, V v) { s.dutyPercent = Number<uint32_t>(k, v, 0, 100); }},
+    {"baud", "N", "pattern uart: bits per second on D1, 8N1 (default 115200)",
+     [](Settings& s, V k, V v) { s.baud = Number<uint32_t>(k, v, 1); }},
 };
 
 //! text broken into lines of at most 80 columns, the lines after the first indented by indent;
@@ -193,8 +202,9 @@ std::string SimulatedBoardSettings::Help() {
     }
     const std::string notes =
         "Numbers are decimal or 0x hex. Frame reads are counted from 1 over the board's life. "
-        "The stream carries a 16-bit counter: sample k since the stream was opened holds "
-        "k mod 65536, so lost samples show as a gap. When paced, the clock starts at the FIFO "
+        "By default the stream carries a 16-bit counter: sample k since the stream was opened "
+        "holds k mod 65536, so lost samples show as a gap. When paced, the clock starts at the "
+        "FIFO "
         "clear (or the first frame read). Output bit 8 is remembered. Error codes: " +
         std::to_string(SimulatedBoard::ErrorStreamNotOpen) + " stream not open, " +
         std::to_string(SimulatedBoard::ErrorBadArgument) + " bad argument, " +

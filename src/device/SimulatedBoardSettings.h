@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "device/SignalPattern.h"
+
 //! How the simulated board behaves: which boards are present, its clock, its FIFO, when the
 //! transmission ends and which faults it injects. Written as text on the command line
 //! (--simulate); Help() documents every key.
@@ -30,6 +32,9 @@ struct SimulatedBoardSettings {
     uint32_t vanishAfter = 0;   //!< The board is gone after this many frame reads; 0: never
     uint32_t blockEvery = 0;    //!< Every Nth frame read waits timeoutMs, then times out; 0: never
     uint32_t timeoutMs = 1000;  //!< The longest a frame read waits
+    SignalPattern::Kind pattern = SignalPattern::Kind::Counter;  //!< What the inputs carry
+    uint32_t dutyPercent = 25;  //!< The PWM's share high (pattern pwm)
+    uint32_t baud = 115200;     //!< The UART's bit rate (pattern uart)
 
     //! Parses "key=value,flag,..." on top of the defaults; an empty text gives the defaults.
     //! Throws std::invalid_argument naming the offending key or value.

@@ -1,0 +1,206 @@
+#include "commands/InspectCommand.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "commands/InspectReport.h"
+#include "commands/Inspection.h"
+#include "export/ActivityColumns.h"
+#include "export/ActivityPicture.h"
+#include "export/CaptureReader.h"
+#include "export/CaptureScan.h"
+#include "export/ChannelList.h"
+#include "export/GapList.h"
+#include "export/PngFile.h"
+#include "export/Utf8File.h"
+#include "export/VcdWriter.h"
+#include "record/GroupedDigits.h"
+#include "record/Sidecar.h"
+
+namespace {
+
+constexpr double kHighestRate = 1e12;
+constexpr int kWidestPicture = 16384;
+
+int Usage(const std::string& message) {
+    std::fprintf(stderr, "digirec inspect: %s\n", message.c_str());
+    return 2;
+}
+
+int Failed(const std::string& message) {
+    std::fprintf(stderr, "digirec inspect: %s\n", message.c_str());
+    return 1;
+}
+
+void Note(const std::string& message) {
+    std::fprintf(stderr, "digirec inspect: %s\n", message.c_str());
+}
+
+bool SamePath(const std::string& a, const std::string& b) {
+    std::error_code error;
+    const auto first = std::filesystem::weakly_canonical(Utf8File::Path(a), error);
+    if (error) return false;
+    const auto second = std::filesystem::weakly_canonical(Utf8File::Path(b), error);
+    return !error && first == second;
+}
+
+//! What is wrong with the options on their own, before any file is opened; empty if nothing.
+std::string OptionProblem(const InspectOptions& options) {
+    if (options.captureFile.empty()) return "no capture file given";
+    if (options.sampleRateHz) {
+        const double rate = *options.sampleRateHz;
+        if (rate != 0 && !(rate >= 1 && rate <= kHighestRate))
+            return "--samplerate: give a rate from 1 Hz to 1 THz, or 0 for an external clock";
+    }
+    if (options.count && *options.count == 0) return "--count 0: nothing to inspect";
+    if (options.width < ActivityPicture::MinimumWidth || options.width > kWidestPicture) {
+        return "--width " + std::to_string(options.width) + ": give " +
+               std::to_string(ActivityPicture::MinimumWidth) + " to " +
+               std::to_string(kWidestPicture) + " pixels";
+    }
+    if (!options.pngFile.empty() &&
+        (SamePath(options.pngFile, options.captureFile) ||
+         SamePath(options.pngFile, Sidecar::PathFor(options.captureFile))))
+        return options.pngFile + ": that is the capture or its sidecar; choose another name";
+    return {};
+}
+
+//! The sidecar's record, or why the inspection cannot go on without one (a usage error).
+std::string ReadRecord(const InspectOptions& options, RunRecord& record, bool& have) {
+    const std::string sidecarPath = Sidecar::PathFor(options.captureFile);
+    const Sidecar::ReadResult sidecar = Sidecar::Read(sidecarPath);
+    have = sidecar.status == Sidecar::ReadResult::Status::Read;
+    record = sidecar.record;
+    if (have) return {};
+    const bool missing = sidecar.status == Sidecar::ReadResult::Status::Missing;
+    if (!options.sampleRateHz) {
+        return (missing ? options.captureFile + " has no sidecar (" + sidecarPath + ")"
+                        : sidecarPath + ": " + sidecar.problem) +
+               ", so the sample rate is unknown: give it with --samplerate HZ (0 for an external "
+               "clock: times are then counted in samples)";
+    }
+    if (!missing)
+        Note(sidecarPath + ": " + sidecar.problem + "; going on without it: no gaps are shown");
+    return {};
+}
+
+//! The range asked for within the capture's samples; a usage error text if it lies beyond.
+std::string Range(const InspectOptions& options, Inspection& inspection) {
+    const uint64_t samples = inspection.captureSamples;
+    inspection.first = options.start.value_or(0);
+    if (inspection.first >= samples) {
+        return "--start " + std::to_string(inspection.first) + " is beyond the end of " +
+               options.captureFile + ", which holds " + GroupedDigits(samples) + " samples";
+    }
+    const uint64_t available = samples - inspection.first;
+    inspection.count = std::min(options.count.value_or(available), available);
+    if (options.count && *options.count > available) {
+        Note(options.captureFile + " ends " + GroupedDigits(available) + " samples after sample " +
+             std::to_string(inspection.first) + ": inspecting those, not " +
+             std::to_string(*options.count));
+    }
+    return {};
+}
+
+void PlaceGaps(const RunRecord& record, Inspection& inspection) {
+    const uint64_t end = inspection.first + inspection.count;
+    inspection.gaps = GapList::Within(record, inspection.first, end, inspection.captureSamples);
+    inspection.unplacedGaps = GapList::Unplaced(record, end);
+    // The gaps before the range put its samples later in time.
+    for (const SampleGap& gap :
+         GapList::Within(record, 0, inspection.captureSamples, inspection.captureSamples))
+        if (gap.atSample < inspection.first ||
+            (gap.atSample == inspection.first && inspection.first > 0))
+            inspection.missingBefore += gap.samples;
+}
+
+std::string PictureTitle(const Inspection& inspection) {
+    const std::u8string name = Utf8File::Path(inspection.capture).filename().u8string();
+    std::string title(name.begin(), name.end());
+    title += ": samples " + GroupedDigits(inspection.first) + " to " +
+             GroupedDigits(inspection.first + inspection.count - 1);
+    title += inspection.sampleRateHz > 0 ? " at " + VcdWriter::RateText(inspection.sampleRateHz)
+                                         : std::string(", external clock");
+    return title;
+}
+
+std::string WritePicture(const InspectOptions& options, const Inspection& inspection,
+                         const ActivityColumns& columns) {
+    ActivityPicture::Frame frame;
+    frame.title = PictureTitle(inspection);
+    frame.channels = inspection.channels;
+    frame.sampleRateHz = inspection.sampleRateHz;
+    frame.firstTick = inspection.FirstTick();
+    const ActivityPicture picture(columns, frame, options.width);
+    return PngFile::Write(options.pngFile, picture.Width(), picture.Height(), picture.Rgb());
+}
+
+int Inspect(const InspectOptions& options) {
+    if (std::string problem = OptionProblem(options); !problem.empty()) return Usage(problem);
+    ChannelList channels;
+    if (std::string problem = channels.Parse(options.channels); !problem.empty())
+        return Usage(problem);
+    CaptureReader capture;
+    if (std::string problem = capture.Open(options.captureFile); !problem.empty())
+        return Failed(problem);
+    RunRecord record;
+    bool haveRecord = false;
+    if (std::string problem = ReadRecord(options, record, haveRecord); !problem.empty())
+        return Usage(problem);
+
+    Inspection inspection;
+    inspection.capture = options.captureFile;
+    inspection.captureSamples = capture.Samples();
+    inspection.channels = channels.Channels();
+    inspection.sampleRateHz = options.sampleRateHz.value_or(haveRecord ? record.sampleClockHz : 0);
+    if (capture.EndsInHalfSample())
+        Note(options.captureFile +
+             " ends in half a sample (an odd number of bytes); it is left out");
+    if (haveRecord && record.samplesInFile != inspection.captureSamples) {
+        Note(options.captureFile + " holds " + GroupedDigits(inspection.captureSamples) +
+             " samples but its sidecar says " + GroupedDigits(record.samplesInFile) +
+             ": gaps may be shown in the wrong places");
+    }
+    if (inspection.captureSamples == 0)
+        return Failed(options.captureFile + " holds no samples: nothing to inspect");
+    if (std::string problem = Range(options, inspection); !problem.empty()) return Usage(problem);
+    if (haveRecord) PlaceGaps(record, inspection);
+
+    std::unique_ptr<ActivityColumns> columns;
+    if (!options.pngFile.empty()) {
+        columns = std::make_unique<ActivityColumns>(
+            inspection.Ticks(), static_cast<size_t>(ActivityPicture::PlotWidth(options.width)));
+    }
+    ChannelActivity activity;
+    if (std::string problem = CaptureScan::Run(capture, inspection.first, inspection.count,
+                                               inspection.gaps, activity, columns.get());
+        !problem.empty())
+        return Failed(problem);
+    for (int c = 0; c < ChannelActivity::Channels; ++c) inspection.figures[c] = activity.Of(c);
+
+    const std::string report =
+        options.json ? InspectReport::Json(inspection) : InspectReport::Table(inspection);
+    std::fputs(report.c_str(), stdout);
+    std::fflush(stdout);
+    if (columns) {
+        if (std::string problem = WritePicture(options, inspection, *columns); !problem.empty())
+            return Failed(problem);
+        if (!options.json) std::printf("Wrote %s.\n", options.pngFile.c_str());
+    }
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace
+
+int InspectCommand::Run(const InspectOptions& options) {
+    try {
+        return Inspect(options);
+    } catch (const std::exception& error) {
+        return Failed(std::string("the inspection stopped: ") + error.what());
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "export/ChannelActivity.h"
+#include "export/SampleGap.h"
+
+//! What `digirec inspect` found in a capture, or in a range of it: the figures of each
+//! channel and the gaps, with what is needed to put them in time.
+struct Inspection {
+    std::string capture;          //!< The capture file, as given
+    uint64_t captureSamples = 0;  //!< Samples in the whole file
+    uint64_t first = 0;           //!< The first sample looked at
+    uint64_t count = 0;           //!< Samples looked at
+    double sampleRateHz = 0;      //!< 0: an external clock, times unknown
+    std::vector<int> channels;    //!< The channels shown, ascending
+    std::vector<SampleGap> gaps;  //!< In the range, positioned by the samples before each
+    uint64_t unplacedGaps = 0;    //!< Failed frames the sidecar counts but does not place
+    uint64_t missingBefore = 0;   //!< Samples missing in gaps before the range
+    std::array<ChannelActivity::Figures, ChannelActivity::Channels> figures{};
+
+    //! The time step of the range's start (before a gap that the range opens with).
+    uint64_t FirstTick() const { return first + missingBefore; }
+    //! Time steps in the range: its samples and its gaps.
+    uint64_t Ticks() const {
+        uint64_t ticks = count;
+        for (const SampleGap& gap : gaps) ticks += gap.samples;
+        return ticks;
+    }
+
+    //! The time step of sample at (counted from first) since the capture's start: the samples
+    //! before it and those missing in the gaps before it.
+    uint64_t TickOf(uint64_t at) const {
+        uint64_t tick = first + missingBefore + at;
+        for (const SampleGap& gap : gaps)
+            if (gap.atSample <= at) tick += gap.samples;
+        return tick;
+    }
+};

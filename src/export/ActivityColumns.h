@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "export/ChannelActivity.h"
+
+//! A capture's time cut into columns for a picture: each column a stretch of time steps (the
+//! samples and the gaps' missing samples), and for each the samples it holds, how many of them
+//! each channel had high, its edges, and whether a gap falls in it. Its size depends on the
+//! columns alone, never on the capture's.
+class ActivityColumns {
+public:
+    struct Column {
+        uint64_t samples = 0;
+        bool gap = false;
+        std::array<uint64_t, ChannelActivity::Channels> high{};
+        std::array<uint64_t, ChannelActivity::Channels> edges{};
+    };
+
+    //! ticks time steps over at most columns columns (fewer for fewer time steps; at least 1).
+    ActivityColumns(uint64_t ticks, size_t columns);
+
+    uint64_t Ticks() const { return ticks_; }
+    const std::vector<Column>& Columns() const { return columns_; }
+    //! The column that time step tick falls in.
+    size_t ColumnOf(uint64_t tick) const;
+    //! The first time step after tick's column.
+    uint64_t EndOfColumnAt(uint64_t tick) const;
+
+    //! Adds what activity took in since the last call, all of it within tick's column.
+    void Take(uint64_t tick, const ChannelActivity& activity);
+    //! Marks the columns of time steps tick to tick + length - 1 as holding a gap.
+    void MarkGap(uint64_t tick, uint64_t length);
+
+private:
+    uint64_t ticks_;
+    std::vector<Column> columns_;
+    uint64_t takenSamples_ = 0;
+    std::array<uint64_t, ChannelActivity::Channels> takenHigh_{};
+    std::array<uint64_t, ChannelActivity::Channels> takenEdges_{};
+};
