@@ -16,8 +16,8 @@
 #include "export/ChannelList.h"
 #include "export/GapList.h"
 #include "export/PngFile.h"
-#include "export/Utf8File.h"
 #include "export/VcdWriter.h"
+#include "platform/Utf8Path.h"
 #include "record/GroupedDigits.h"
 #include "record/Sidecar.h"
 
@@ -42,9 +42,9 @@ void Note(const std::string& message) {
 
 bool SamePath(const std::string& a, const std::string& b) {
     std::error_code error;
-    const auto first = std::filesystem::weakly_canonical(Utf8File::Path(a), error);
+    const auto first = std::filesystem::weakly_canonical(platform::Utf8Path(a), error);
     if (error) return false;
-    const auto second = std::filesystem::weakly_canonical(Utf8File::Path(b), error);
+    const auto second = std::filesystem::weakly_canonical(platform::Utf8Path(b), error);
     return !error && first == second;
 }
 
@@ -119,7 +119,7 @@ void PlaceGaps(const RunRecord& record, Inspection& inspection) {
 }
 
 std::string PictureTitle(const Inspection& inspection) {
-    const std::u8string name = Utf8File::Path(inspection.capture).filename().u8string();
+    const std::u8string name = platform::Utf8Path(inspection.capture).filename().u8string();
     std::string title(name.begin(), name.end());
     title += ": samples " + GroupedDigits(inspection.first) + " to " +
              GroupedDigits(inspection.first + inspection.count - 1);

@@ -1,6 +1,7 @@
 #include "export/PngFile.h"
 
-#include "export/OutputFile.h"
+#include "platform/ErrorText.h"
+#include "platform/OutputFile.h"
 
 // The encoder is Debian's stb_image_write (libstb-dev), header-only, compiled into this file
 // alone so that the Windows build needs no library of its own for it.
@@ -13,14 +14,13 @@ namespace {
 
 //! Where the encoder's bytes go: the file, until the first write that fails.
 struct Sink {
-    OutputFile& file;
-    std::string problem;
+    platform::OutputFile& file;
+    uint32_t error = 0;
 };
 
 void Append(void* context, void* data, int size) {
     auto& sink = *static_cast<Sink*>(context);
-    if (sink.problem.empty() && size > 0)
-        sink.problem = sink.file.Write(data, static_cast<size_t>(size));
+    if (sink.error == 0 && size > 0) sink.error = sink.file.Write(data, static_cast<size_t>(size));
 }
 
 }  // namespace
@@ -30,16 +30,19 @@ std::string PngFile::Write(const std::string& path, int width, int height,
     if (width <= 0 || height <= 0 ||
         rgb.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3)
         return path + ": no picture to write";
-    OutputFile file;
-    if (std::string problem = file.Create(path); !problem.empty()) return problem;
-    Sink sink{file, {}};
+    platform::OutputFile file;
+    if (const uint32_t error = file.Open(path))
+        return path + ": cannot be written: " + platform::ErrorText(error);
+    Sink sink{file, 0};
     if (stbi_write_png_to_func(&Append, &sink, width, height, 3, rgb.data(), width * 3) == 0) {
         file.Discard();
         return path + ": the picture could not be encoded (out of memory?)";
     }
-    if (!sink.problem.empty()) {
+    if (sink.error != 0) {
         file.Discard();
-        return sink.problem;
+        return path + ": cannot be written: " + platform::ErrorText(sink.error);
     }
-    return file.Commit();
+    if (const uint32_t error = file.Commit())
+        return path + ": cannot be written: " + platform::ErrorText(error);
+    return {};
 }
