@@ -125,7 +125,19 @@ SimulatedBoard::FramePlan SimulatedBoard::PlanFrame(uint32_t index, uint32_t poi
     if (Every(settings_.blockEvery, frame)) return Fail(ErrorTimeout, now + timeout_);
     if (Every(settings_.failEvery, frame)) return Fail(settings_.failCode);
     const uint32_t samples = Every(settings_.shortEvery, frame) ? points / 2 : points;
-    return settings_.paced ? PlanPaced(samples, now) : Take(samples);
+    FramePlan plan = settings_.paced ? PlanPaced(samples, now) : Take(samples);
+    if (plan.result == 0) WaitForBus(plan, now);
+    return plan;
+}
+
+void SimulatedBoard::WaitForBus(FramePlan& plan, Clock::time_point now) const {
+    // No real board hands over a frame faster than its link carries it, even one that has
+    // waited in the FIFO: the read's own rate never exceeds the bus.
+    if (settings_.busBytesPerSecond == 0) return;
+    const Clock::time_point carried =
+        now + std::chrono::duration_cast<Clock::duration>(
+                  DurationOf(2 * uint64_t{plan.samples}, settings_.busBytesPerSecond));
+    if (!plan.wakeAt || *plan.wakeAt < carried) plan.wakeAt = carried;
 }
 
 SimulatedBoard::FramePlan SimulatedBoard::PlanPaced(uint32_t samples, Clock::time_point now) {

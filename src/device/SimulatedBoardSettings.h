@@ -14,6 +14,8 @@ struct SimulatedBoardSettings {
     static constexpr uint32_t DefaultClockHz = 8'000'000;
     //! The end of transmission comes after this many seconds' worth of samples, unless set.
     static constexpr uint64_t DefaultEndSeconds = 10;
+    //! The bulk transfer rate of USB 2.0 high speed, roughly: no frame arrives faster.
+    static constexpr uint64_t DefaultBusBytesPerSecond = 40'000'000;
 
     uint32_t boards = 0x1;  //!< Bit n set: a board with device index n is present
     std::string name = "Simulated DIO board";
@@ -29,6 +31,9 @@ struct SimulatedBoardSettings {
     uint32_t vanishAfter = 0;   //!< The board is gone after this many frame reads; 0: never
     uint32_t blockEvery = 0;    //!< Every Nth frame read waits timeoutMs, then times out; 0: never
     uint32_t timeoutMs = 1000;  //!< The longest a frame read waits
+    //! A frame read takes at least its bytes at this rate, as over the board's USB link; 0:
+    //! no bus (unpaced runs have none unless given).
+    uint64_t busBytesPerSecond = DefaultBusBytesPerSecond;
 
     //! Parses "key=value,flag,..." on top of the defaults; an empty text gives the defaults.
     //! Throws std::invalid_argument naming the offending key or value.
