@@ -56,6 +56,19 @@ double PositiveNumber(const std::string& option, const std::string& text, const 
     return value;
 }
 
+//! The --sync interval: the collector keeps it in whole milliseconds of 32 bits, so what
+//! rounds to none, or beyond them, could not be honoured and is refused.
+double SyncSeconds(const std::string& text) {
+    constexpr double kLeast = 0.001;
+    constexpr double kMost = 4294967;
+    const double seconds = PositiveNumber("--sync", text, "a number of seconds");
+    if (seconds < kLeast || seconds > kMost) {
+        throw std::invalid_argument("option --sync: " + text +
+                                    " is out of range (0.001 to 4294967 seconds)");
+    }
+    return seconds;
+}
+
 //! A CLI11 parser set up the same way for recording and for each command: only the options
 //! added here, and nothing of CLI11's own help.
 void Prepare(CLI::App& app) {
@@ -171,9 +184,7 @@ CommandLine ParseRecord(const std::vector<std::string>& arguments) {
     AddFlag(app, "--headless", result.headless);
     AddFlag(app, "--no-sidecar", result.noSidecar);
     AddFlag(app, "--stream", result.stream);
-    AddValue(app, "--sync", [&](const std::string& v) {
-        result.syncSeconds = PositiveNumber("--sync", v, "a number of seconds");
-    });
+    AddValue(app, "--sync", [&](const std::string& v) { result.syncSeconds = SyncSeconds(v); });
     AddValue(app, "--frame-limit", [&](const std::string& v) {
         // Up to what the acquisition thread's 32-bit signed frame counter reaches.
         result.frameLimit = static_cast<uint32_t>(WholeNumber<int32_t>("--frame-limit", v, 1));
