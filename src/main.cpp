@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,11 +47,9 @@ int Finish(const FaceOutcome& outcome) {
 }
 
 FaceOutcome RunConsole(DeviceLibraryChoice& device, const std::string& captureFile,
-                       const RunOptions& runOptions) {
+                       const RunOptions& runOptions, platform::TerminationSignals* termination) {
     platform::UseUtf8Console();
-    ConsoleFace face(*device.library, captureFile, runOptions);
-    const auto termination =
-        platform::TerminationSignals::WatchOrSay([&face] { face.RequestStop(); });
+    ConsoleFace face(*device.library, captureFile, runOptions, termination);
     return face.Run(device.error);
 }
 
@@ -82,19 +81,27 @@ bool UseWindow(const CommandLine& options) {
 }
 
 FaceOutcome RunWindow(DeviceLibraryChoice& device, const std::string& captureFile,
-                      const RunOptions& runOptions, [[maybe_unused]] char* programName) {
+                      const RunOptions& runOptions, [[maybe_unused]] char* programName,
+                      platform::TerminationSignals* termination) {
     if (captureFile.empty()) {
         // The window still opens and runs, but its capture cannot be saved: say so now.
         std::fprintf(stderr, "digirec: no CAPTURE_FILE given; the capture will not be saved\n%s",
                      UsageText().c_str());
     }
 #if defined(DIGIREC_WIN32_FACE)
-    return RunWin32Face(*device.library, device.error, captureFile, runOptions);
+    return RunWin32Face(*device.library, device.error, captureFile, runOptions, termination);
 #elif defined(DIGIREC_QT_FACE)
-    return RunQtFace(*device.library, device.error, captureFile, runOptions, programName);
+    return RunQtFace(*device.library, device.error, captureFile, runOptions, programName,
+                     termination);
 #else
-    return RunConsole(device, captureFile, runOptions);
+    return RunConsole(device, captureFile, runOptions, termination);
 #endif
+}
+
+//! What loading the board's library waits for, as a termination request then says it.
+std::string LoadingText(const CommandLine& options) {
+    if (options.deviceLibrary.empty()) return "the board's library to load";
+    return "the device library \"" + options.deviceLibrary + "\" to load";
 }
 
 std::string HelpFor(CommandLine::Command command) {
@@ -113,6 +120,7 @@ std::string HelpFor(CommandLine::Command command) {
 int Record(const CommandLine& options, char* programName) {
     DeviceLibraryChoice device;
     bool window = false;
+    std::unique_ptr<platform::TerminationSignals> termination;
     try {
         window = UseWindow(options);
         if (!window && options.captureFile.empty()) {
@@ -122,14 +130,19 @@ int Record(const CommandLine& options, char* programName) {
         }
         // Before any thread exists (the window toolkit's too), so that every thread inherits it.
         platform::TerminationSignals::Block();
+        // Heard from here on: loading a library (a named pipe blocks its open for ever) or a
+        // board list that hangs must not make the program deaf to Ctrl+C.
+        termination = platform::TerminationSignals::WatchOrSay(LoadingText(options));
         device = DeviceLibraryChoice::Make(options.deviceLibrary, options.simulate);
     } catch (const std::invalid_argument& error) {
         return ReportUsageError(error.what());
     }
+    if (termination) termination->WaitingFor("the start-up");
     if (!device.error.empty()) std::fprintf(stderr, "digirec: %s\n", device.error.c_str());
     const RunOptions runOptions = RunOptionsOf(options, device);
-    return Finish(window ? RunWindow(device, options.captureFile, runOptions, programName)
-                         : RunConsole(device, options.captureFile, runOptions));
+    return Finish(
+        window ? RunWindow(device, options.captureFile, runOptions, programName, termination.get())
+               : RunConsole(device, options.captureFile, runOptions, termination.get()));
 }
 
 }  // namespace

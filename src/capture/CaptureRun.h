@@ -103,6 +103,8 @@ private:
     //! writes nothing for the stall limit.
     void FlushReadThread(RunObserver& observer);
     void StopStreamThread(RunObserver& observer);
+    //! The acquisition thread did not end: its frame read has not returned.
+    void NoteStalledRead();
     void CloseStream(RunObserver& observer);
     void StopWriteThread(RunObserver& observer);
     void StopReadThread(RunObserver& observer);
@@ -146,4 +148,10 @@ private:
     std::chrono::steady_clock::time_point startedSteady_{};
     std::chrono::steady_clock::time_point stoppedSteady_{};
     std::optional<FrameTally> tally_;  //!< The acquisition thread's, once it has ended
+    //! A frame read that never returned: when it began, and the frames delivered before it.
+    struct Stall {
+        std::chrono::system_clock::time_point since;
+        uint64_t framesRead = 0;
+    };
+    std::optional<Stall> stall_;
 };

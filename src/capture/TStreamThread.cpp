@@ -20,7 +20,9 @@ TStreamThread::TStreamThread(DeviceLibrary& device, int32_t deviceIndex, TWriteT
       frameLimit_(std::min(frameLimit, MostFrames)),
       tally_(static_cast<uint32_t>(pool.Points())) {}
 
-TStreamThread::~TStreamThread() { JoinBeforeDestruction(); }
+TStreamThread::~TStreamThread() {
+    JoinBeforeDestruction();
+}
 
 void TStreamThread::Execute() {
     platform::RaiseThreadPriority();
@@ -38,11 +40,21 @@ void TStreamThread::Execute() {
         allocator_.FreeSlots.Release();
         if (frameCounter == 0) device_.VELMOR_ClearFIFO(index, 0);
         uint32_t bytes = 0;
+        const int64_t readStart = platform::QueryPerformanceCounter();
+        readStartedAt_.store(readStart, std::memory_order_relaxed);
         const uint32_t result =
             device_.DIO_StreamFrame(index, static_cast<uint32_t>(pool_.Points()), buffer, &bytes);
         now = platform::QueryPerformanceCounter();
-        const uint32_t outcome = Deliver(buffer, static_cast<uint32_t>(frameCounter), result,
-                                         bytes, TicksOf(now - start));
+        uint32_t outcome = 0;
+        if (WaitedForClock(result, bytes, readStart, now)) {
+            // Nothing was delivered, so nothing was lost: the clock will come back.
+            pool_.Release(buffer);
+            ClockWaited(readStart, now);
+        } else {
+            clockWaitSince_ = 0;
+            outcome = Deliver(buffer, static_cast<uint32_t>(frameCounter), result, bytes,
+                              TicksOf(now - start));
+        }
 
         ++frameCounter;
         attempted_.store(static_cast<uint32_t>(frameCounter), std::memory_order_relaxed);
@@ -55,6 +67,28 @@ void TStreamThread::Execute() {
         }
         if (Terminated()) return;
     }
+}
+
+bool TStreamThread::WaitedForClock(uint32_t result, uint32_t bytes, int64_t readStart,
+                                   int64_t now) const {
+    if (!externalClock_ || result == 0 || bytes != 0) return false;
+    return (now - readStart) * 1000 >=
+           int64_t{WaitedReadMs} * platform::QueryPerformanceFrequency();
+}
+
+void TStreamThread::ClockWaited(int64_t readStart, int64_t now) {
+    const int64_t frequency = std::max<int64_t>(platform::QueryPerformanceFrequency(), 1);
+    if (clockWaitSince_ == 0) {
+        clockWaitSince_ = readStart;
+        clockWaitSaidAt_ = 0;
+    }
+    if (clockWaitSaidAt_ != 0 &&
+        (now - clockWaitSaidAt_) * 1000 < int64_t{ClockWaitReportMs} * frequency) {
+        return;
+    }
+    clockWaitSaidAt_ = now;
+    const int64_t waitedMs = (now - clockWaitSince_) * 1000 / frequency;
+    window_->Post(UM_CLOCKWAIT, static_cast<uint32_t>(std::min<int64_t>(waitedMs, UINT32_MAX)), 0);
 }
 
 bool TStreamThread::BoardSilent(uint32_t result, int64_t readStart, int64_t now,
@@ -81,6 +115,15 @@ uint32_t TStreamThread::Deliver(uint16_t* buffer, uint32_t frameIndex, uint32_t 
     // A library that claims more than the buffer holds has either overrun it or miscounted;
     // either way the frame cannot be trusted.
     if (result == 0 && samples > pool_.Points()) result = kFrameErrorOversized;
+    const bool afterStop = stopBegun_.load() || Terminated();
+    if (result != 0 && afterStop) {
+        // Shown, but no loss: whatever it would have held comes after the capture's end.
+        window_->Post(UM_FRAMEERROR, frameIndex, result);
+        pool_.Release(buffer);
+        tally_.FailedAfterStop();
+        failedAfterStop_ = true;
+        return 0;
+    }
     if (result != 0) {
         // A streaming collector that holds all it may while the board's FIFO overruns: the
         // disk is too slow, and the board loses samples waiting for it. Said once; the window
@@ -94,13 +137,16 @@ uint32_t TStreamThread::Deliver(uint16_t* buffer, uint32_t frameIndex, uint32_t 
         tally_.Failed(frameIndex, result);
         return result;
     }
-    tally_.Delivered(frameIndex, samples, (bytes & 1u) != 0);
+    // A frame read after the stop is not kept, so its lost half sample loses nothing.
+    const bool oddBytes = (bytes & 1u) != 0 && !afterStop;
+    tally_.Delivered(frameIndex, samples, oddBytes);
+    deliveredSoFar_.fetch_add(1, std::memory_order_relaxed);
     window_->Post(UM_FRAMEDONE, samples, ticks);
     // The whole samples are kept; the lost half sample is reported like any other frame error
     // so that the capture does not count as complete.
-    if ((bytes & 1u) != 0) window_->Post(UM_FRAMEERROR, frameIndex, kFrameErrorOddByteCount);
+    if (oddBytes) window_->Post(UM_FRAMEERROR, frameIndex, kFrameErrorOddByteCount);
     // Once the collector has stopped collecting, frames handed on would never be written.
-    if (collector_.Hand(buffer)) {
+    if (!failedAfterStop_ && collector_.Hand(buffer)) {
         tally_.Kept(samples);
     } else {
         pool_.Release(buffer);

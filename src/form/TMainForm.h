@@ -12,6 +12,7 @@
 #include "form/FormControls.h"
 #include "form/RunOptions.h"
 #include "platform/MessagePort.h"
+#include "platform/TerminationSignals.h"
 #include "record/RunRecord.h"
 #include "record/StopReason.h"
 
@@ -68,6 +69,8 @@ public:
     void BoardSilentMessage(uint32_t silentMs, uint32_t lastError);
     //! Streaming: frames wait to be written faster than the disk takes them.
     void DiskTooSlowMessage(uint32_t framesWaiting);
+    //! A board on an external clock has delivered nothing for waitedMs; the run goes on.
+    void ClockWaitMessage(uint32_t waitedMs);
     //! The process was asked to end (a termination signal, the console closed): the run in
     //! progress stops and is saved, as when the window is closed and Yes answered. Closing
     //! is the face's to do afterwards; during a stop already under way this changes nothing.
@@ -104,6 +107,9 @@ public:
     RunLimits Limits;
     //! How runs are made and described (the sidecar, the device library's description).
     RunOptions Options;
+    //! Told what the start-up waits for, so that a termination request meanwhile ends the
+    //! program with those words; none: nobody listens.
+    platform::TerminationSignals* Termination = nullptr;
 
     //! Why the run in progress stops, when something other than the Stop button stops it; the
     //! first reason given holds.
@@ -170,8 +176,6 @@ private:
     std::unique_ptr<CaptureRun> run_;
     RunOutcome lastOutcome_ = RunOutcome::None;
     bool saveFailureLogged_ = false;  //!< The run's save failure has its own log line already
-    uint32_t framesLost_ = 0;         //!< Frames of this run that failed before its stop began
-    uint32_t attemptsAtStop_ = UINT32_MAX;  //!< Frames attempted when the stop began
     StopReason stopReason_ = StopReason::Unknown;
     bool fileRewritten_ = false;  //!< The save emptied the capture file (it failed later on)
     bool streamed_ = false;       //!< The run writes its frames as they arrive
