@@ -137,16 +137,17 @@ uint32_t TStreamThread::Deliver(uint16_t* buffer, uint32_t frameIndex, uint32_t 
         tally_.Failed(frameIndex, result);
         return result;
     }
-    // A frame read after the stop is not kept, so its lost half sample loses nothing.
-    const bool oddBytes = (bytes & 1u) != 0 && !afterStop;
-    tally_.Delivered(frameIndex, samples, oddBytes);
     deliveredSoFar_.fetch_add(1, std::memory_order_relaxed);
     window_->Post(UM_FRAMEDONE, samples, ticks);
+    // Once the collector has stopped collecting, frames handed on would never be written; after
+    // a read that failed at the stop none is, so that the file never hides its gap.
+    const bool kept = !failedAfterStop_ && collector_.Hand(buffer);
     // The whole samples are kept; the lost half sample is reported like any other frame error
-    // so that the capture does not count as complete.
+    // so that the capture does not count as complete. A frame not kept loses nothing by it.
+    const bool oddBytes = (bytes & 1u) != 0 && kept;
+    tally_.Delivered(frameIndex, samples, oddBytes);
     if (oddBytes) window_->Post(UM_FRAMEERROR, frameIndex, kFrameErrorOddByteCount);
-    // Once the collector has stopped collecting, frames handed on would never be written.
-    if (!failedAfterStop_ && collector_.Hand(buffer)) {
+    if (kept) {
         tally_.Kept(samples);
     } else {
         pool_.Release(buffer);
