@@ -31,6 +31,13 @@ bool Every(uint32_t period, uint64_t frame) {
     return period != 0 && frame % period == 0;
 }
 
+//! Sleeps until when, however fine: a sleep of the Windows runtime rounds a fraction of a
+//! millisecond down to none, which would let a frame cross the bus at once.
+void SleepUntil(std::chrono::steady_clock::time_point when) {
+    std::this_thread::sleep_until(when);
+    while (std::chrono::steady_clock::now() < when) std::this_thread::yield();
+}
+
 //! The counter pattern; kept to a plain loop so that it vectorises (unpaced benchmarks).
 void FillCounter(uint16_t* buffer, uint64_t first, uint32_t count) {
     const auto start = static_cast<uint16_t>(first);
@@ -107,7 +114,7 @@ uint32_t SimulatedBoard::DIO_StreamFrame(uint32_t index, uint32_t points, uint16
     *bytes = 0;
     const FramePlan plan = PlanFrame(index, points);
     // Sleep without the lock, so that the other threads' calls answer meanwhile.
-    if (plan.wakeAt) std::this_thread::sleep_until(*plan.wakeAt);
+    if (plan.wakeAt) SleepUntil(*plan.wakeAt);
     if (plan.result != 0) return plan.result;
     FillCounter(buffer, plan.first, plan.samples);
     *bytes = 2 * plan.samples;
