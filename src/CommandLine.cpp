@@ -61,6 +61,19 @@ double PositiveNumber(const std::string& option, const std::string& text, const 
     return value;
 }
 
+//! The --sync interval: the collector keeps it in whole milliseconds of 32 bits, so what
+//! rounds to none, or beyond them, could not be honoured and is refused.
+double SyncSeconds(const std::string& text) {
+    constexpr double kLeast = 0.001;
+    constexpr double kMost = 4294967;
+    const double seconds = PositiveNumber("--sync", text, "a number of seconds");
+    if (seconds < kLeast || seconds > kMost) {
+        throw std::invalid_argument("option --sync: " + text +
+                                    " is out of range (0.001 to 4294967 seconds)");
+    }
+    return seconds;
+}
+
 //! A CLI11 parser set up the same way for recording and for each command: only the options
 //! added here, and nothing of CLI11's own help.
 void Prepare(CLI::App& app) {
@@ -202,7 +215,7 @@ CommandLine ParseRecord(const std::vector<std::string>& arguments) {
          [&](const std::string& v) { result.board = WholeNumber<int32_t>("--board", v, 0); }},
         {"--sync",
          [&](const std::string& v) {
-             result.syncSeconds = PositiveNumber("--sync", v, "a number of seconds");
+             result.syncSeconds = SyncSeconds(v);
          }},
         {"--frame-limit",
          [&](const std::string& v) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -48,11 +49,9 @@ int Finish(const FaceOutcome& outcome) {
 }
 
 FaceOutcome RunConsole(DeviceLibraryChoice& device, const std::string& captureFile,
-                       const RunOptions& runOptions) {
+                       const RunOptions& runOptions, platform::TerminationSignals* termination) {
     platform::UseUtf8Console();
-    ConsoleFace face(*device.library, captureFile, runOptions);
-    const auto termination =
-        platform::TerminationSignals::WatchOrSay([&face] { face.RequestStop(); });
+    ConsoleFace face(*device.library, captureFile, runOptions, termination);
     return face.Run(device.error);
 }
 
@@ -88,18 +87,20 @@ bool UseWindow(const CommandLine& options) {
 }
 
 FaceOutcome RunWindow(DeviceLibraryChoice& device, const std::string& captureFile,
-                      const RunOptions& runOptions, [[maybe_unused]] char* programName) {
+                      const RunOptions& runOptions, [[maybe_unused]] char* programName,
+                      platform::TerminationSignals* termination) {
     if (captureFile.empty()) {
         // The window still opens and runs, but its capture cannot be saved: say so now.
         std::fprintf(stderr, "digirec: no CAPTURE_FILE given; the capture will not be saved\n%s",
                      UsageText().c_str());
     }
 #if defined(DIGIREC_WIN32_FACE)
-    return RunWin32Face(*device.library, device.error, captureFile, runOptions);
+    return RunWin32Face(*device.library, device.error, captureFile, runOptions, termination);
 #elif defined(DIGIREC_QT_FACE)
-    return RunQtFace(*device.library, device.error, captureFile, runOptions, programName);
+    return RunQtFace(*device.library, device.error, captureFile, runOptions, programName,
+                     termination);
 #else
-    return RunConsole(device, captureFile, runOptions);
+    return RunConsole(device, captureFile, runOptions, termination);
 #endif
 }
 
@@ -114,10 +115,17 @@ int ListBoards(DeviceLibraryChoice& device, bool json) {
     return 0;
 }
 
+//! What loading the board's library waits for, as a termination request then says it.
+std::string LoadingText(const CommandLine& options) {
+    if (options.deviceLibrary.empty()) return "the board's library to load";
+    return "the device library \"" + options.deviceLibrary + "\" to load";
+}
+
 //! The capture run: the window or the console, on the board the options choose.
 int Record(const CommandLine& options, char* programName) {
     DeviceLibraryChoice device;
     bool window = false;
+    std::unique_ptr<platform::TerminationSignals> termination;
     try {
         window = !options.list && UseWindow(options);
         if (!window && !options.list && options.captureFile.empty()) {
@@ -127,7 +135,11 @@ int Record(const CommandLine& options, char* programName) {
         }
         // Before any thread exists (the window toolkit's too), so that every thread inherits it.
         platform::TerminationSignals::Block();
+        // Heard from here on: loading a library (a named pipe blocks its open for ever) or a
+        // board list that hangs must not make the program deaf to Ctrl+C.
+        termination = platform::TerminationSignals::WatchOrSay(LoadingText(options));
         device = DeviceLibraryChoice::Make(options.deviceLibrary, options.simulate);
+        if (termination) termination->WaitingFor("the start-up");
         if (!device.error.empty()) std::fprintf(stderr, "digirec: %s\n", device.error.c_str());
         if (options.list) return ListBoards(device, options.json);
         if (options.board) BoardListing::CheckPresent(*device.library, *options.board);
@@ -135,8 +147,9 @@ int Record(const CommandLine& options, char* programName) {
         return ReportUsageError(error.what());
     }
     const RunOptions runOptions = RunOptionsOf(options, device);
-    return Finish(window ? RunWindow(device, options.captureFile, runOptions, programName)
-                         : RunConsole(device, options.captureFile, runOptions));
+    return Finish(
+        window ? RunWindow(device, options.captureFile, runOptions, programName, termination.get())
+               : RunConsole(device, options.captureFile, runOptions, termination.get()));
 }
 
 }  // namespace

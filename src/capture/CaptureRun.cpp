@@ -110,6 +110,7 @@ CaptureRun::StartResult CaptureRun::StartThreads(RunObserver& observer) {
             std::make_unique<TStreamThread>(device_, deviceIndex_, *writeThread_, *readThread_,
                                             *pool_, window_, limits_.frameLimit);
         streamThread_->EndAt(sampleLimit_.value_or(UINT64_MAX), TimeSamples(), TimeLimitTicks());
+        streamThread_->SetExternalClock(inputClockHz_ == 0.0);
     } catch (const std::system_error& error) {
         startFailure_ = error.code().message();
         return StartResult::ThreadRefused;
@@ -157,7 +158,7 @@ int64_t CaptureRun::TimeLimitTicks() const {
 }
 
 uint64_t CaptureRun::SamplesKept() const {
-    return streamThread_ ? std::min(streamThread_->Delivered(), sampleMark_) : 0;
+    return streamThread_ ? std::min(streamThread_->SamplesDelivered(), sampleMark_) : 0;
 }
 
 double CaptureRun::ElapsedSeconds() const {
@@ -169,6 +170,7 @@ void CaptureRun::Stop(RunObserver& observer) {
     // The capture spans the start to here: frames read from now on are not kept.
     stoppedAt_ = std::chrono::system_clock::now();
     stoppedSteady_ = std::chrono::steady_clock::now();
+    streamThread_->StopBegun();
     observer.OnStep(Step::PreflushingReadThread);
     observer.OnStep(Step::TerminatingReadThread);
     readThread_->Terminate();
@@ -215,9 +217,22 @@ void CaptureRun::StopStreamThread(RunObserver& observer) {
         tally_.emplace(streamThread_->Tally());
     } else {
         observer.OnLeftRunning(Worker::Stream, limits_.threadEndMs);
+        NoteStalledRead();
     }
     observer.OnStep(Step::FreeingStreamThread);
     if (!stranded_) streamThread_.reset();
+}
+
+void CaptureRun::NoteStalledRead() {
+    // The read in progress has not returned for all the stop's wait: the board stopped
+    // delivering when it began.
+    const int64_t frequency = std::max<int64_t>(platform::QueryPerformanceFrequency(), 1);
+    const int64_t since = streamThread_->ReadStartedAt();
+    const int64_t stalledTicks = since == 0 ? 0 : platform::QueryPerformanceCounter() - since;
+    const auto stalled = std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(stalledTicks) /
+                                      static_cast<double>(frequency)));
+    stall_ = Stall{std::chrono::system_clock::now() - stalled, streamThread_->FramesDelivered()};
 }
 
 void CaptureRun::CloseStream(RunObserver& observer) {
@@ -350,6 +365,12 @@ RunRecord CaptureRun::Record() const {
         r.framesOddByteCount = tally_->OddByteCounts();
         r.overruns = tally_->Overruns();
         r.framesNotKept = tally_->NotKeptCount();
+        r.framesFailedAfterStop = tally_->FailedAfterStopCount();
+    }
+    if (stall_) {
+        // The acquisition thread still holds its tally; what it delivered is counted apart.
+        r.framesRead = stall_->framesRead;
+        r.stalledSinceUtc = platform::UtcTimeText(stall_->since);
     }
     if (readThread_ && readThread_->Ended()) {
         r.framesWritten = readThread_->Written();

@@ -83,6 +83,8 @@ public:
     size_t FramesCollected() const { return readThread_ ? readThread_->Collected() : 0; }
     //! Samples kept so far, up to the sample mark that the limits set.
     uint64_t SamplesKept() const;
+    //! Frames whose read failed so far while the run went on.
+    uint64_t FramesFailedSoFar() const { return streamThread_ ? streamThread_->FramesFailed() : 0; }
     //! Seconds since the acquisition thread was started; 0 before.
     double ElapsedSeconds() const;
     //! Frame buffers made so far in this run.
@@ -120,6 +122,8 @@ private:
     //! writes nothing for the stall limit.
     void FlushReadThread(RunObserver& observer);
     void StopStreamThread(RunObserver& observer);
+    //! The acquisition thread did not end: its frame read has not returned.
+    void NoteStalledRead();
     void CloseStream(RunObserver& observer);
     void StopWriteThread(RunObserver& observer);
     void StopReadThread(RunObserver& observer);
@@ -166,4 +170,10 @@ private:
     std::chrono::steady_clock::time_point startedSteady_{};
     std::chrono::steady_clock::time_point stoppedSteady_{};
     std::optional<FrameTally> tally_;  //!< The acquisition thread's, once it has ended
+    //! A frame read that never returned: when it began, and the frames delivered before it.
+    struct Stall {
+        std::chrono::system_clock::time_point since;
+        uint64_t framesRead = 0;
+    };
+    std::optional<Stall> stall_;
 };

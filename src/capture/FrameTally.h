@@ -21,6 +21,8 @@ public:
 
     //! A read that failed with code; its samples never reach the file.
     void Failed(uint32_t frame, uint32_t code);
+    //! A read that failed once the run's stop had begun: nothing of the capture is lost.
+    void FailedAfterStop() { ++failedAfterStop_; }
     //! A frame delivered with samples samples (oddBytes: its byte count was odd).
     void Delivered(uint32_t frame, uint32_t samples, bool oddBytes);
     //! The frame just delivered reached the collector, so the file will hold it.
@@ -36,6 +38,7 @@ public:
     uint64_t OddByteCounts() const { return odd_; }
     uint64_t Overruns() const { return overruns_; }
     uint64_t NotKeptCount() const { return notKept_; }
+    uint64_t FailedAfterStopCount() const { return failedAfterStop_; }
 
 private:
     const uint32_t framePoints_;
@@ -46,6 +49,7 @@ private:
     uint64_t odd_ = 0;
     uint64_t overruns_ = 0;
     uint64_t notKept_ = 0;
+    uint64_t failedAfterStop_ = 0;
     std::vector<FrameNote> failedFrames_;
     std::vector<FrameNote> shortFrames_;
 };

@@ -34,11 +34,15 @@ enum WindowMessage : uint32_t {
     //! closing the console): stop the run and save it, as closing the window and answering Yes
     //! does, then close. Handled by the face, which owns the closing. Both parameters 0.
     UM_TERMINATE = 0x49D,
+    //! A board on an external clock has delivered nothing for a while: its reads wait and
+    //! time out, and the run goes on. Posted when the wait begins and then every few seconds.
+    //! wParam: milliseconds since it began; lParam: 0.
+    UM_CLOCKWAIT = 0x49E,
 };
 
 //! The messages TMainForm::DispatchMessage handles: every one a worker posts.
 inline constexpr bool IsFormMessage(uint32_t message) {
-    return message >= UM_FRAMEERROR && message <= UM_DISKTOOSLOW;
+    return (message >= UM_FRAMEERROR && message <= UM_DISKTOOSLOW) || message == UM_CLOCKWAIT;
 }
 
 //! Which limit ended a run (UM_FRAMELIMIT's wParam).

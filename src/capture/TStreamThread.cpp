@@ -20,7 +20,9 @@ TStreamThread::TStreamThread(DeviceLibrary& device, int32_t deviceIndex, TWriteT
       frameLimit_(std::min(frameLimit, MostFrames)),
       tally_(static_cast<uint32_t>(pool.Points())) {}
 
-TStreamThread::~TStreamThread() { JoinBeforeDestruction(); }
+TStreamThread::~TStreamThread() {
+    JoinBeforeDestruction();
+}
 
 void TStreamThread::Execute() {
     platform::RaiseThreadPriority();
@@ -41,13 +43,23 @@ void TStreamThread::Execute() {
             clearedAt_ = platform::QueryPerformanceCounter();
         }
         uint32_t bytes = 0;
+        const int64_t readStart = platform::QueryPerformanceCounter();
+        readStartedAt_.store(readStart, std::memory_order_relaxed);
         const uint32_t result =
             device_.DIO_StreamFrame(index, static_cast<uint32_t>(pool_.Points()), buffer, &bytes);
         now = platform::QueryPerformanceCounter();
-        const uint32_t outcome = Deliver(buffer, static_cast<uint32_t>(frameCounter), result,
-                                         bytes, TicksOf(now - start));
+        uint32_t outcome = 0;
+        if (WaitedForClock(result, bytes, readStart, now)) {
+            // Nothing was delivered, so nothing was lost: the clock will come back.
+            pool_.Release(buffer);
+            ClockWaited(readStart, now);
+        } else {
+            clockWaitSince_ = 0;
+            outcome = Deliver(buffer, static_cast<uint32_t>(frameCounter), result, bytes,
+                              TicksOf(now - start));
+        }
 
-        if (outcome == 0) delivered_.fetch_add(bytes >> 1, std::memory_order_relaxed);
+        if (outcome == 0) samplesDelivered_.fetch_add(bytes >> 1, std::memory_order_relaxed);
         ++frameCounter;
         attempted_.store(static_cast<uint32_t>(frameCounter), std::memory_order_relaxed);
         const bool atFrameLimit = static_cast<uint32_t>(frameCounter) >= frameLimit_;
@@ -65,9 +77,29 @@ void TStreamThread::Execute() {
 }
 
 std::optional<RunLimit> TStreamThread::LimitReached(int64_t now) const {
-    if (Delivered() >= sampleLimit_) return RunLimit::Samples;
-    if (Delivered() >= timeSamples_ || now - clearedAt_ >= timeLimitTicks_) return RunLimit::Time;
+    if (SamplesDelivered() >= sampleLimit_) return RunLimit::Samples;
+    if (SamplesDelivered() >= timeSamples_ || now - clearedAt_ >= timeLimitTicks_) return RunLimit::Time;
     return std::nullopt;
+bool TStreamThread::WaitedForClock(uint32_t result, uint32_t bytes, int64_t readStart,
+                                   int64_t now) const {
+    if (!externalClock_ || result == 0 || bytes != 0) return false;
+    return (now - readStart) * 1000 >=
+           int64_t{WaitedReadMs} * platform::QueryPerformanceFrequency();
+}
+
+void TStreamThread::ClockWaited(int64_t readStart, int64_t now) {
+    const int64_t frequency = std::max<int64_t>(platform::QueryPerformanceFrequency(), 1);
+    if (clockWaitSince_ == 0) {
+        clockWaitSince_ = readStart;
+        clockWaitSaidAt_ = 0;
+    }
+    if (clockWaitSaidAt_ != 0 &&
+        (now - clockWaitSaidAt_) * 1000 < int64_t{ClockWaitReportMs} * frequency) {
+        return;
+    }
+    clockWaitSaidAt_ = now;
+    const int64_t waitedMs = (now - clockWaitSince_) * 1000 / frequency;
+    window_->Post(UM_CLOCKWAIT, static_cast<uint32_t>(std::min<int64_t>(waitedMs, UINT32_MAX)), 0);
 }
 
 bool TStreamThread::BoardSilent(uint32_t result, int64_t readStart, int64_t now,
@@ -94,6 +126,15 @@ uint32_t TStreamThread::Deliver(uint16_t* buffer, uint32_t frameIndex, uint32_t 
     // A library that claims more than the buffer holds has either overrun it or miscounted;
     // either way the frame cannot be trusted.
     if (result == 0 && samples > pool_.Points()) result = kFrameErrorOversized;
+    const bool afterStop = stopBegun_.load() || Terminated();
+    if (result != 0 && afterStop) {
+        // Shown, but no loss: whatever it would have held comes after the capture's end.
+        window_->Post(UM_FRAMEERROR, frameIndex, result);
+        pool_.Release(buffer);
+        tally_.FailedAfterStop();
+        failedAfterStop_ = true;
+        return 0;
+    }
     if (result != 0) {
         // A streaming collector that holds all it may while the board's FIFO overruns: the
         // disk is too slow, and the board loses samples waiting for it. Said once; the window
@@ -105,15 +146,20 @@ uint32_t TStreamThread::Deliver(uint16_t* buffer, uint32_t frameIndex, uint32_t 
         window_->Post(UM_FRAMEERROR, frameIndex, result);
         pool_.Release(buffer);
         tally_.Failed(frameIndex, result);
+        framesFailed_.fetch_add(1, std::memory_order_relaxed);
         return result;
     }
-    tally_.Delivered(frameIndex, samples, (bytes & 1u) != 0);
+    framesDelivered_.fetch_add(1, std::memory_order_relaxed);
     window_->Post(UM_FRAMEDONE, samples, ticks);
+    // Once the collector has stopped collecting, frames handed on would never be written; after
+    // a read that failed at the stop none is, so that the file never hides its gap.
+    const bool kept = !failedAfterStop_ && collector_.Hand(buffer);
     // The whole samples are kept; the lost half sample is reported like any other frame error
-    // so that the capture does not count as complete.
-    if ((bytes & 1u) != 0) window_->Post(UM_FRAMEERROR, frameIndex, kFrameErrorOddByteCount);
-    // Once the collector has stopped collecting, frames handed on would never be written.
-    if (collector_.Hand(buffer)) {
+    // so that the capture does not count as complete. A frame not kept loses nothing by it.
+    const bool oddBytes = (bytes & 1u) != 0 && kept;
+    tally_.Delivered(frameIndex, samples, oddBytes);
+    if (oddBytes) window_->Post(UM_FRAMEERROR, frameIndex, kFrameErrorOddByteCount);
+    if (kept) {
         tally_.Kept(samples);
     } else {
         pool_.Release(buffer);

@@ -27,7 +27,9 @@ inline constexpr uint32_t FrameLimit = 576512;
 //! progress always completes first. It stops itself after frameLimit attempted frames, when the
 //! allocator can deliver no more buffers, and when no frame could be read for SilenceMs (and
 //! at least SilentReads reads in a row): a board that is gone fails every read at once, and
-//! reading it on would fill the log with errors and end only at the frame limit.
+//! reading it on would fill the log with errors and end only at the frame limit. A board on an
+//! external clock whose reads wait and time out is not silent but waiting for its clock: the
+//! run goes on (see SetExternalClock()).
 class TStreamThread : public platform::Thread {
 public:
     TStreamThread(DeviceLibrary& device, int32_t deviceIndex, TWriteThread& allocator,
@@ -58,7 +60,28 @@ public:
     //! Frames attempted so far, read or failed.
     uint32_t Attempted() const { return attempted_.load(std::memory_order_relaxed); }
     //! Samples delivered so far (those of failed frames not counted).
-    uint64_t Delivered() const { return delivered_.load(std::memory_order_relaxed); }
+    uint64_t SamplesDelivered() const { return samplesDelivered_.load(std::memory_order_relaxed); }
+    //! Frames the board delivered so far; any thread may ask, also while a read hangs.
+    uint64_t FramesDelivered() const { return framesDelivered_.load(std::memory_order_relaxed); }
+    //! Frames whose read failed so far while the run went on (lost from the capture).
+    uint64_t FramesFailed() const { return framesFailed_.load(std::memory_order_relaxed); }
+    //! Counter time at which the latest frame read began (0 before the first): when a read
+    //! never returns, the moment the board stopped delivering.
+    int64_t ReadStartedAt() const { return readStartedAt_.load(std::memory_order_relaxed); }
+
+    //! The run's stop has begun: from now on nothing read is kept, so a read that fails
+    //! loses nothing of the capture. It is counted apart, and no frame after it is handed on
+    //! (the collector may not have closed yet), so the file never hides a gap.
+    void StopBegun() { stopBegun_.store(true); }
+
+    //! The board runs on an external clock (it reports 0 Hz), which may pause: a read that
+    //! waits at least WaitedReadMs and fails without delivering anything is the board waiting
+    //! for its clock, not a board that is gone. Set before Resume().
+    void SetExternalClock(bool external) { externalClock_ = external; }
+    //! A failed read that took this long waited for samples rather than failing at once.
+    static constexpr uint32_t WaitedReadMs = 50;
+    //! The window hears at most this often that the board is waiting for its clock.
+    static constexpr uint32_t ClockWaitReportMs = 5000;
     //! What became of the frames; valid once the thread has ended.
     const FrameTally& Tally() const { return tally_; }
 
@@ -73,9 +96,14 @@ protected:
 
 private:
     //! Reports the frame just read and passes its buffer on (or releases it). Returns the
-    //! read's result as the run sees it (0: a frame was delivered).
+    //! read's result as the run sees it (0: a frame was delivered, or a read failed after the
+    //! stop, which costs the capture nothing).
     uint32_t Deliver(uint16_t* buffer, uint32_t frameIndex, uint32_t result, uint32_t bytes,
                      uint32_t ticks);
+    //! True when the read waited for an external clock that delivered nothing in time.
+    bool WaitedForClock(uint32_t result, uint32_t bytes, int64_t readStart, int64_t now) const;
+    //! Notes a read that waited for the clock, and tells the window now and then.
+    void ClockWaited(int64_t readStart, int64_t now);
     //! Counts a read towards the current run of failures; true when the board has been silent
     //! long enough that reading on is pointless (the window has then been told).
     bool BoardSilent(uint32_t result, int64_t readStart, int64_t now, bool atFrameLimit);
@@ -94,9 +122,17 @@ private:
     uint64_t timeSamples_ = UINT64_MAX;
     int64_t timeLimitTicks_ = INT64_MAX;
     int64_t clearedAt_ = 0;  //!< Counter time the board's FIFO was cleared
-    std::atomic<uint64_t> delivered_{0};
+    std::atomic<uint64_t> samplesDelivered_{0};
     FrameTally tally_;            // touched by the thread only while it runs
     uint32_t failedInARow_ = 0;   // touched by the thread only
     int64_t silentSince_ = 0;     //!< Counter time the current run of failures began
     bool diskTooSlowSaid_ = false;
+    bool externalClock_ = false;
+    std::atomic<bool> stopBegun_{false};
+    bool failedAfterStop_ = false;  //!< A read failed after the stop began: nothing more is kept
+    std::atomic<uint64_t> framesDelivered_{0};
+    std::atomic<uint64_t> framesFailed_{0};
+    std::atomic<int64_t> readStartedAt_{0};
+    int64_t clockWaitSince_ = 0;   //!< Counter time the current wait for the clock began; 0: none
+    int64_t clockWaitSaidAt_ = 0;  //!< When the window last heard of it
 };

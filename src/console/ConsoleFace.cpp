@@ -6,11 +6,15 @@
 #include "console/ConsoleOutput.h"
 #include "form/RunSummary.h"
 #include "form/TMainForm.h"
+#include "platform/File.h"
 #include "platform/Terminal.h"
+#include "platform/TerminationSignals.h"
 
-ConsoleFace::ConsoleFace(DeviceLibrary& library, std::string captureFile, const RunOptions& options)
+ConsoleFace::ConsoleFace(DeviceLibrary& library, std::string captureFile, const RunOptions& options,
+                         platform::TerminationSignals* termination)
     // With --quiet the log stays off standard output; the summary and errors still show.
-    : statusList_(options.quiet ? nullptr : stdout,
+    : termination_(termination),
+      statusList_(options.quiet ? nullptr : stdout,
                   [this](std::FILE* stream, const std::string& text) {
                       reports_.PrintAbove(stream, text);
                   }) {
@@ -24,10 +28,13 @@ ConsoleFace::ConsoleFace(DeviceLibrary& library, std::string captureFile, const 
     // Nobody would see a capture go to waste: a run without its file does not start.
     form_->RunWithoutCaptureFile = false;
     form_->Options = options;
+    form_->Termination = termination;
 }
 
 // The form goes first: it stops the workers' posts before the queue and the controls go.
 ConsoleFace::~ConsoleFace() {
+    // Requests from now on no longer reach this face.
+    if (termination_) termination_->Forward(nullptr);
     form_.reset();
 }
 
@@ -39,6 +46,7 @@ void ConsoleFace::RequestStop() {
 FaceOutcome ConsoleFace::Run(const std::string& deviceError) {
     if (!deviceError.empty()) form_->LogStatus(deviceError);
     form_->Guarded([&] { form_->FormCreate(); });
+    if (termination_) termination_->Forward([this] { RequestStop(); });
     if (!form_->RunInProgress() && form_->DeviceIndex == -1) {
         ConsoleOutput::PrintLine(stderr, "digirec: no board present");
     }
@@ -74,9 +82,12 @@ void ConsoleFace::PrintSummary() const {
     if (Status() == kNotSaved) {
         // The reason is in the log, which may be going to a file nobody watches: the status
         // alone would leave a script's caller guessing.
+        // A run that did not start left a file there as it was, or made none.
+        const std::string untouched =
+            platform::File::Exists(form_->CaptureFileName) ? " is as it was" : " was not created";
         const std::string what =
             record ? "the capture in " + form_->CaptureFileName + " is incomplete or missing"
-                   : "the run did not start, and " + form_->CaptureFileName + " is as it was";
+                   : "the run did not start, and " + form_->CaptureFileName + untouched;
         ConsoleOutput::PrintLine(stderr,
                                  "digirec: " + what + "; the log on standard output says why");
         return;

@@ -18,6 +18,9 @@
 
 class DeviceLibrary;
 class TMainForm;
+namespace platform {
+class TerminationSignals;
+}
 
 //! The console face: the program without a window, for scripts and servers. The form's log
 //! goes to standard output line by line, the report lines to standard error (ConsoleReports),
@@ -29,7 +32,10 @@ public:
     //! The exit statuses of a run without a window.
     enum ExitStatus : int { kSaved = 0, kNotSaved = 1, kUsageOrNoBoard = 2, kSavedWithLosses = 3 };
 
-    ConsoleFace(DeviceLibrary& library, std::string captureFile, const RunOptions& options = {});
+    //! termination (may be null): the watcher of termination requests, told what the start-up
+    //! waits for and then handed to the loop.
+    ConsoleFace(DeviceLibrary& library, std::string captureFile, const RunOptions& options = {},
+                platform::TerminationSignals* termination = nullptr);
     ~ConsoleFace() override;
     ConsoleFace(const ConsoleFace&) = delete;
     ConsoleFace& operator=(const ConsoleFace&) = delete;
@@ -61,5 +67,6 @@ private:
     ConsoleMessageBoxes boxes_;
     ConsoleMessageQueue messages_;
     std::atomic<bool> stopRequested_{false};
+    platform::TerminationSignals* termination_;
     std::unique_ptr<TMainForm> form_;
 };

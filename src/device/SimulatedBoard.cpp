@@ -31,6 +31,13 @@ bool Every(uint32_t period, uint64_t frame) {
     return period != 0 && frame % period == 0;
 }
 
+//! Sleeps until when, however fine: a sleep of the Windows runtime rounds a fraction of a
+//! millisecond down to none, which would let a frame cross the bus at once.
+void SleepUntil(std::chrono::steady_clock::time_point when) {
+    std::this_thread::sleep_until(when);
+    while (std::chrono::steady_clock::now() < when) std::this_thread::yield();
+}
+
 }  // namespace
 
 SimulatedBoard::SimulatedBoard(SimulatedBoardSettings settings)
@@ -103,7 +110,7 @@ uint32_t SimulatedBoard::DIO_StreamFrame(uint32_t index, uint32_t points, uint16
     *bytes = 0;
     const FramePlan plan = PlanFrame(index, points);
     // Sleep without the lock, so that the other threads' calls answer meanwhile.
-    if (plan.wakeAt) std::this_thread::sleep_until(*plan.wakeAt);
+    if (plan.wakeAt) SleepUntil(*plan.wakeAt);
     if (plan.result != 0) return plan.result;
     pattern_.Fill(buffer, plan.first, plan.samples);
     *bytes = 2 * plan.samples;
@@ -121,7 +128,19 @@ SimulatedBoard::FramePlan SimulatedBoard::PlanFrame(uint32_t index, uint32_t poi
     if (Every(settings_.blockEvery, frame)) return Fail(ErrorTimeout, now + timeout_);
     if (Every(settings_.failEvery, frame)) return Fail(settings_.failCode);
     const uint32_t samples = Every(settings_.shortEvery, frame) ? points / 2 : points;
-    return settings_.paced ? PlanPaced(samples, now) : Take(samples);
+    FramePlan plan = settings_.paced ? PlanPaced(samples, now) : Take(samples);
+    if (plan.result == 0) WaitForBus(plan, now);
+    return plan;
+}
+
+void SimulatedBoard::WaitForBus(FramePlan& plan, Clock::time_point now) const {
+    // No real board hands over a frame faster than its link carries it, even one that has
+    // waited in the FIFO: the read's own rate never exceeds the bus.
+    if (settings_.busBytesPerSecond == 0) return;
+    const Clock::time_point carried =
+        now + std::chrono::duration_cast<Clock::duration>(
+                  DurationOf(2 * uint64_t{plan.samples}, settings_.busBytesPerSecond));
+    if (!plan.wakeAt || *plan.wakeAt < carried) plan.wakeAt = carried;
 }
 
 SimulatedBoard::FramePlan SimulatedBoard::PlanPaced(uint32_t samples, Clock::time_point now) {

@@ -16,10 +16,12 @@
 //! so a capture shows any lost, repeated or reordered sample. When paced, a clock produces the
 //! samples in real time from the FIFO clear (or the first frame read) on, and a frame read
 //! sleeps until its samples exist; a reader that falls more than the FIFO's size behind gets an
-//! overrun, and the samples in the FIFO are lost. Input bit 0 (end of transmission) goes high
-//! once the clock has produced, or an unpaced stream has delivered, the configured number of
-//! samples. Faults come from the settings (see SimulatedBoardSettings::Help()). The counter is
-//! the default pattern; the settings may choose another (SignalPattern).
+//! overrun, and the samples in the FIFO are lost. A read takes at least its bytes over the bus
+//! (bus=), as over the board's USB link, so that no frame arrives faster than a real one. Input bit
+//! 0 (end of transmission) goes high once the clock has produced, or an unpaced stream has
+//! delivered, the configured number of samples. Faults come from the settings (see
+//! SimulatedBoardSettings::Help()). The counter is the default pattern; the settings may choose
+//! another (SignalPattern).
 //!
 //! All present boards share the one stream: the program streams from one board at a time.
 //! One thread reads frames; any thread may call the other operations meanwhile.
@@ -83,6 +85,8 @@ private:
     FramePlan PlanFrame(uint32_t index, uint32_t points);
     FramePlan PlanPaced(uint32_t samples, Clock::time_point now);
     FramePlan Take(uint32_t samples);
+    //! Makes a read that delivers last at least as long as its bytes take over the bus.
+    void WaitForBus(FramePlan& plan, Clock::time_point now) const;
     void StartClock(Clock::time_point now);
     uint64_t ProducedBy(Clock::time_point when) const;
     Clock::time_point TimeOf(uint64_t position) const;

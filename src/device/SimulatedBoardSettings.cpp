@@ -103,6 +103,13 @@ constexpr Key kKeys[] = {
     {"block-every", "N",
      "every Nth frame read hangs for timeout-ms, then fails with 121 (default 0: never)",
      [](Settings& s, V k, V v) { s.blockEvery = Number<uint32_t>(k, v); }},
+    {"bus", "BYTES_PER_S",
+     "a frame read takes at least its bytes at this rate, as over USB; 0: no bus (default "
+     "40000000, USB 2.0 high-speed bulk; unpaced runs have none unless given)",
+     [](Settings& s, V k, V v) {
+         // Up to 10 GB/s, so that a transfer's duration is reckoned without overflow.
+         s.busBytesPerSecond = Number<uint64_t>(k, v, 0, 10'000'000'000);
+     }},
     {"timeout-ms", "MS",
      "the longest a frame read waits; a paced read whose samples would take longer fails with "
      "121 after this time (default 1000)",
@@ -171,17 +178,22 @@ void ApplyItem(Settings& settings, std::string_view item) {
 SimulatedBoardSettings SimulatedBoardSettings::Parse(std::string_view text) {
     Settings settings;
     bool endGiven = false;
+    bool busGiven = false;
     while (!text.empty()) {
         const auto comma = text.find(',');
         const std::string_view item = Trim(text.substr(0, comma));
         text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
         if (item.empty()) continue;  // tolerate ",," and a trailing comma
         ApplyItem(settings, item);
-        endGiven = endGiven || Trim(item.substr(0, item.find('='))) == "end";
+        const std::string_view name = Trim(item.substr(0, item.find('=')));
+        endGiven = endGiven || name == "end";
+        busGiven = busGiven || name == "bus";
     }
     // The default end of transmission follows the clock, so that a slower clock still gives
     // a run of the same length.
     if (!endGiven) settings.endSamples = DefaultEndSeconds * settings.clockHz;
+    // An unpaced board measures the program, not a link: as fast as it reads.
+    if (!busGiven && !settings.paced) settings.busBytesPerSecond = 0;
     return settings;
 }
 

@@ -17,6 +17,8 @@ struct SimulatedBoardSettings {
     static constexpr uint32_t DefaultClockHz = 8'000'000;
     //! The end of transmission comes after this many seconds' worth of samples, unless set.
     static constexpr uint64_t DefaultEndSeconds = 10;
+    //! The bulk transfer rate of USB 2.0 high speed, roughly: no frame arrives faster.
+    static constexpr uint64_t DefaultBusBytesPerSecond = 40'000'000;
 
     uint32_t boards = 0x1;  //!< Bit n set: a board with device index n is present
     std::string name = "Simulated DIO board";
@@ -35,6 +37,9 @@ struct SimulatedBoardSettings {
     SignalPattern::Kind pattern = SignalPattern::Kind::Counter;  //!< What the inputs carry
     uint32_t dutyPercent = 25;  //!< The PWM's share high (pattern pwm)
     uint32_t baud = 115200;     //!< The UART's bit rate (pattern uart)
+    //! A frame read takes at least its bytes at this rate, as over the board's USB link; 0:
+    //! no bus (unpaced runs have none unless given).
+    uint64_t busBytesPerSecond = DefaultBusBytesPerSecond;
 
     //! Parses "key=value,flag,..." on top of the defaults; an empty text gives the defaults.
     //! Throws std::invalid_argument naming the offending key or value.

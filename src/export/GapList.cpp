@@ -13,10 +13,11 @@ std::vector<SampleGap> GapList::Within(const RunRecord& record, uint64_t first, 
     if (record.samplesPerFrame == 0) return gaps;
     for (const FrameNote& note : notes) {
         const uint64_t at = note.atSample;
-        const bool inside = first < at && at < end;
-        const bool atCaptureStart = at == first && first == 0;
-        const bool atCaptureEnd = at == end && end == captureSamples;
-        if (!inside && !atCaptureStart && !atCaptureEnd) continue;
+        // After the last sample there is no time to fill: a gap at the capture's end (its last
+        // reads failed) would only draw samples that the file never had.
+        const bool inside = first < at && at < end && at < captureSamples;
+        const bool atCaptureStart = at == first && first == 0 && at < captureSamples;
+        if (!inside && !atCaptureStart) continue;
         if (gaps.empty() || gaps.back().atSample != at - first) gaps.push_back({at - first, 0, {}});
         gaps.back().samples += record.samplesPerFrame;
         gaps.back().notes.push_back("frame " + std::to_string(note.frame) + " failed with error #" +

@@ -10,9 +10,10 @@
 //! end - 1 of the capture file sees it. Each failed frame is missing samplesPerFrame samples at
 //! its atSample; frames that failed one after another make one gap.
 //!
-//! A gap between two exported samples belongs to the export. One at either edge of the export
-//! belongs to it only where that edge is the capture's own (the run's first or last frames
-//! failed): exporting part of a capture starts and ends with a sample.
+//! A gap between two exported samples belongs to the export. One at its start belongs to it
+//! only where that is the capture's own start (the run's first frames failed): exporting part
+//! of a capture starts with a sample. None lies after the capture's last sample: the export
+//! never reaches past the file's end.
 class GapList {
 public:
     //! The gaps, positioned by the exported samples before each, ascending.

@@ -12,6 +12,12 @@ std::string Fixed(double value, int decimals) {
     return text;
 }
 
+//! The stop that the file's own failure forced leaves the frames read since then unwritten;
+//! at any other stop the frames read after it were never part of the capture.
+bool CutShort(const RunRecord& r) {
+    return r.stopReason == StopReason::WriteFailed || r.stopReason == StopReason::DiskTooSlow;
+}
+
 std::string Losses(const RunRecord& r) {
     std::string text;
     const auto add = [&text](const std::string& part) {
@@ -30,13 +36,18 @@ std::string Losses(const RunRecord& r) {
     }
     if (r.framesOddByteCount > 0)
         add(GroupedDigits(r.framesOddByteCount) + " with an odd byte count");
-    // A stop that the file's own failure forced leaves the frames read since then unwritten;
-    // at any other stop the frames read after it were never part of the capture.
-    const bool cutShort =
-        r.stopReason == StopReason::WriteFailed || r.stopReason == StopReason::DiskTooSlow;
-    if (cutShort && r.framesNotKept > 0)
+    if (CutShort(r) && r.framesNotKept > 0)
         add(GroupedDigits(r.framesNotKept) + " read but not written");
+    if (!r.stalledSinceUtc.empty()) {
+        add("the board stopped delivering at " + r.stalledSinceUtc + " (a frame read never " +
+            "returned) after " + GroupedDigits(r.framesRead) + " frames read");
+    }
     std::string said = text.empty() ? "no frame lost" : "frames lost: " + text;
+    // After the last frame kept, a failed read costs the capture nothing; said all the same.
+    if (r.framesFailedAfterStop > 0) {
+        said += "; " + GroupedDigits(r.framesFailedAfterStop) + " failed read" +
+                (r.framesFailedAfterStop == 1 ? "" : "s") + " after the stop, no loss";
+    }
     // A short frame is in the file with every sample the board gave for it; whether the board
     // dropped the rest only the data can tell, so it is told apart from the losses.
     if (r.framesShort > 0) {
@@ -47,6 +58,11 @@ std::string Losses(const RunRecord& r) {
 }
 
 }  // namespace
+
+bool RunLostFrames(const RunRecord& r) {
+    return r.framesFailed > 0 || r.framesOddByteCount > 0 || (CutShort(r) && r.framesNotKept > 0) ||
+           !r.stalledSinceUtc.empty();
+}
 
 std::vector<std::string> RunSummaryLines(const RunRecord& r, const std::string& captureFile,
                                          const std::string& sidecar) {

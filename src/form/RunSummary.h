@@ -10,3 +10,8 @@
 //! empty: none was written).
 std::vector<std::string> RunSummaryLines(const RunRecord& record, const std::string& captureFile,
                                          const std::string& sidecar);
+
+//! Whether the run lost frames of its capture: failed reads before the stop, odd byte counts,
+//! frames a failing file could not take, a board that stopped delivering. The exit status,
+//! the window's outcome and the closing lines all follow this one answer.
+bool RunLostFrames(const RunRecord& record);

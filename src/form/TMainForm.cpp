@@ -16,6 +16,7 @@
 #include "device/DeviceLibrary.h"
 #include "form/GuardedCall.h"
 #include "form/Readouts.h"
+#include "form/RunSummary.h"
 #include "platform/AtomicFile.h"
 #include "platform/ErrorText.h"
 #include "platform/FileKind.h"
@@ -41,6 +42,15 @@ std::string Substitute(std::string_view pattern, std::initializer_list<std::stri
         }
     }
     return result;
+}
+
+//! A time in seconds as measured, to a tenth: "1.6"; whole seconds without their ".0".
+std::string SecondsText(uint32_t milliseconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", milliseconds / 1000.0);
+    std::string seconds = text;
+    if (seconds.ends_with(".0")) seconds.resize(seconds.size() - 2);
+    return seconds;
 }
 
 }  // namespace
@@ -69,9 +79,14 @@ bool TMainForm::Guarded(const std::function<void()>& handler) {
 void TMainForm::FormCreate() {
     CaptureFileName = commandLineCaptureFile_;
     CounterFrequency = platform::QueryPerformanceFrequency();
+    // Calls into the device library that may never return: until the run is going, a
+    // termination request ends the program, saying which of them it waited for.
+    if (Termination) Termination->WaitingFor("the device library's board list (GetDevices)");
     DetectButtonClick();
     SelectChosenBoard();
+    if (Termination) Termination->WaitingFor("the board to start the run");
     StartButtonClick();
+    if (Termination) Termination->WaitingFor("");
 }
 
 void TMainForm::SelectChosenBoard() {
@@ -180,15 +195,17 @@ void TMainForm::DispatchMessage(uint32_t message, uint32_t wParam, uint32_t lPar
         case UM_DISKTOOSLOW:
             DiskTooSlowMessage(wParam);
             break;
+        case UM_CLOCKWAIT:
+            ClockWaitMessage(wParam);
+            break;
         default:
             break;
     }
 }
 
 void TMainForm::FrameErrorMessage(uint32_t frameIndex, uint32_t errorCode) {
+    // Shown as it comes; whether it cost the capture a frame the run's record says at the stop.
     SetReport(3, FrameErrorText(frameIndex, errorCode));
-    // Frames that fail once the stop has begun would not have been kept anyway.
-    if (frameIndex < attemptsAtStop_) ++framesLost_;
 }
 
 void TMainForm::FrameLimitMessage(uint32_t limit) {
@@ -246,7 +263,7 @@ std::optional<RunProgress> TMainForm::Progress() const {
     progress.framesToSave = saveProgress_.second;
     progress.elapsedSeconds = run_->ElapsedSeconds();
     progress.samplesKept = run_->SamplesKept();
-    progress.framesLost = framesLost_;
+    progress.framesLost = run_->FramesFailedSoFar();
     progress.streamed = streamed_;
     progress.memoryHeld = uint64_t{run_->LiveBuffers()} * FrameBuffer::BlockBytes(FramePoints);
     if (runFrameLimit_ != UINT32_MAX) {
@@ -278,9 +295,10 @@ void TMainForm::SaveFailedMessage(uint32_t stage, uint32_t systemError) {
         // A streamed file holds every whole frame written before the failure; the run can
         // go no further.
         NoteStopReason(StopReason::WriteFailed);
-        LogStatus(Substitute("Writing the capture file %1 failed: %2. It holds the frames "
-                             "written until then; stopping...",
-                             {CaptureFileText(), CaptureFile::ErrorText(systemError)}));
+        LogStatus(
+            Substitute("Writing the capture file %1 failed: %2. It holds the frames "
+                       "written until then; stopping...",
+                       {CaptureFileText(), CaptureFile::ErrorText(systemError)}));
         StopButtonClick();
         return;
     }
@@ -307,27 +325,27 @@ void TMainForm::SaveFailedMessage(uint32_t stage, uint32_t systemError) {
 }
 
 void TMainForm::BoardSilentMessage(uint32_t silentMs, uint32_t lastError) {
-    const double seconds = silentMs / 1000.0;
-    // Whole seconds as a rule; a silence cut short by the frame limit shows its tenths.
-    std::string duration = std::to_string(std::llround(seconds));
-    if (seconds < 1.0) {
-        char tenths[16];
-        std::snprintf(tenths, sizeof tenths, "%.1f", seconds);
-        duration = tenths;
-    }
     NoteStopReason(StopReason::BoardSilent);
-    AppendStatus(Substitute("No frame could be read for %1 s (last error #%2); stopping...",
-                            {duration, std::to_string(static_cast<int32_t>(lastError))}));
+    AppendStatus(
+        Substitute("No frame could be read for %1 s (last error #%2); stopping...",
+                   {SecondsText(silentMs), std::to_string(static_cast<int32_t>(lastError))}));
     StopButtonClick();
+}
+
+void TMainForm::ClockWaitMessage(uint32_t waitedMs) {
+    if (!RunInProgress()) return;
+    AppendStatus(Substitute("The board is waiting for its external clock: no sample for %1 s.",
+                            {SecondsText(waitedMs)}));
 }
 
 void TMainForm::DiskTooSlowMessage(uint32_t framesWaiting) {
     if (!RunInProgress()) return;
     NoteStopReason(StopReason::DiskTooSlow);
     const uint64_t mebibytes = uint64_t{framesWaiting} * FramePoints * 2 >> 20;
-    AppendStatus(Substitute("The disk cannot keep up with the board (%1 MiB waiting to be "
-                            "written); stopping...",
-                            {std::to_string(mebibytes)}));
+    AppendStatus(
+        Substitute("The disk cannot keep up with the board (%1 MiB waiting to be "
+                   "written); stopping...",
+                   {std::to_string(mebibytes)}));
     StopButtonClick();
 }
 
@@ -356,9 +374,7 @@ void TMainForm::StartRun() {
     streamed_ = false;
     streamWriteFailed_ = false;
     stopReason_ = StopReason::Unknown;
-    framesLost_ = 0;
     saveProgress_ = {};
-    attemptsAtStop_ = UINT32_MAX;
     RunLimits limits = Limits;
     // A streamed run needs no memory per frame, so only a limit asked for applies.
     if (Options.stream) limits.frameLimit = UINT32_MAX;
@@ -432,7 +448,6 @@ void TMainForm::EndStart() {
 
 void TMainForm::StopRun() {
     LogStatus("Stopping...");
-    attemptsAtStop_ = run_->FramesAttempted();
     controls_.StopButton.SetEnabled(false);
     controls_.DTCTime.Stop();
     LogStatus("Stopped DTC poll...");
@@ -527,8 +542,18 @@ void TMainForm::NoteSaveOutcome() {
     const TReadThread::SaveResult result = run_->SaveResult();
     // A run stopped because its disk fell behind lost what the board went on sending.
     const bool cutShort = stopReason_ == StopReason::DiskTooSlow;
+    const RunRecord record = run_->Record();
+    if (!record.stalledSinceUtc.empty()) {
+        LogStatus(
+            Substitute("The board stopped delivering at %1: a frame read never returned "
+                       "(%2 frames read).",
+                       {record.stalledSinceUtc, std::to_string(record.framesRead)}));
+    }
     if (result == TReadThread::SaveResult::Saved) {
-        lastOutcome_ = framesLost_ == 0 && !cutShort ? RunOutcome::Saved : RunOutcome::SavedWithLosses;
+        // As the closing lines count them: the acquisition thread's own record decides, so
+        // that a read failing at the very moment of the stop cannot tell two stories.
+        lastOutcome_ =
+            !RunLostFrames(record) && !cutShort ? RunOutcome::Saved : RunOutcome::SavedWithLosses;
         return;
     }
     if (StreamedFileKept(result)) {
@@ -583,14 +608,14 @@ void TMainForm::WriteSidecar(const RunRecord& record) {
     // As durable as the capture it describes: made to reach the disk only when the run was
     // asked to make its capture durable (--sync). Otherwise flushing it would, on common
     // file systems, force the whole capture out to the disk at every stop.
-    const std::string problem = Sidecar::Write(path, record, Options.stream && Options.syncSeconds > 0);
+    const std::string problem =
+        Sidecar::Write(path, record, Options.stream && Options.syncSeconds > 0);
     if (problem.empty()) {
         lastSidecar_ = path;
         return;
     }
-    const std::string text =
-        Substitute("Cannot write the sidecar \"%1\": %2. The capture file is not affected.",
-                   {path, problem});
+    const std::string text = Substitute(
+        "Cannot write the sidecar \"%1\": %2. The capture file is not affected.", {path, problem});
     LogStatus(text);
     std::fprintf(stderr, "digirec: %s\n", text.c_str());
     // Better none than one that describes an earlier capture.

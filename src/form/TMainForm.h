@@ -14,6 +14,7 @@
 #include "form/RunOptions.h"
 #include "form/RunProgress.h"
 #include "platform/MessagePort.h"
+#include "platform/TerminationSignals.h"
 #include "record/RunRecord.h"
 #include "record/StopReason.h"
 
@@ -71,6 +72,8 @@ public:
     void BoardSilentMessage(uint32_t silentMs, uint32_t lastError);
     //! Streaming: frames wait to be written faster than the disk takes them.
     void DiskTooSlowMessage(uint32_t framesWaiting);
+    //! A board on an external clock has delivered nothing for waitedMs; the run goes on.
+    void ClockWaitMessage(uint32_t waitedMs);
     //! The process was asked to end (a termination signal, the console closed): the run in
     //! progress stops and is saved, as when the window is closed and Yes answered. Closing
     //! is the face's to do afterwards; during a stop already under way this changes nothing.
@@ -109,6 +112,9 @@ public:
     RunLimits Limits;
     //! How runs are made and described (the sidecar, the device library's description).
     RunOptions Options;
+    //! Told what the start-up waits for, so that a termination request meanwhile ends the
+    //! program with those words; none: nobody listens.
+    platform::TerminationSignals* Termination = nullptr;
 
     //! Why the run in progress stops, when something other than the Stop button stops it; the
     //! first reason given holds.
@@ -183,8 +189,6 @@ private:
     std::unique_ptr<CaptureRun> run_;
     RunOutcome lastOutcome_ = RunOutcome::None;
     bool saveFailureLogged_ = false;  //!< The run's save failure has its own log line already
-    uint32_t framesLost_ = 0;         //!< Frames of this run that failed before its stop began
-    uint32_t attemptsAtStop_ = UINT32_MAX;  //!< Frames attempted when the stop began
     StopReason stopReason_ = StopReason::Unknown;
     std::pair<uint32_t, uint32_t> saveProgress_;  //!< The last UM_SAVEPROGRESS: done, total
     uint32_t runFrameLimit_ = UINT32_MAX;         //!< The run's frame limit; UINT32_MAX: none

@@ -109,6 +109,10 @@ uint32_t File::Close() {
 // WriteFile takes one piece a call; this only bounds the batches callers gather.
 size_t File::PiecesPerCall() { return 64; }
 
+bool File::Exists(const std::string& path) {
+    return ::GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 #else
 
 uint32_t File::Open(const std::string& path) {
@@ -220,6 +224,12 @@ uint32_t File::Close() {
 }
 
 size_t File::PiecesPerCall() { return IOV_MAX; }
+
+bool File::Exists(const std::string& path) {
+    struct stat status {};
+    // A dangling symbolic link is something there too: the run did not make it.
+    return ::lstat(path.c_str(), &status) == 0;
+}
 
 #endif
 

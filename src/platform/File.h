@@ -63,6 +63,8 @@ public:
 
     //! How many pieces one Write() passes to a single system call at most.
     static size_t PiecesPerCall();
+    //! Whether something (a file, a folder, a device) goes by path (UTF-8).
+    static bool Exists(const std::string& path);
 
 private:
     bool created_ = false;

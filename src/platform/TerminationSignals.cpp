@@ -1,6 +1,7 @@
 #include "platform/TerminationSignals.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <utility>
 
@@ -21,14 +22,14 @@ namespace platform {
 namespace {
 
 // The console calls its control handler on a thread of its own, with no context of ours.
-std::function<void()>* gRequest = nullptr;
+std::atomic<TerminationSignals*> gWatcher{nullptr};
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
         case CTRL_CLOSE_EVENT:
-            if (gRequest != nullptr) (*gRequest)();
+            if (TerminationSignals* watcher = gWatcher.load()) watcher->Request();
             // Closing the console ends the process once this returns; the program's loop
             // has been told and stops the run meanwhile.
             if (event == CTRL_CLOSE_EVENT) ::Sleep(INFINITE);
@@ -44,18 +45,18 @@ void TerminationSignals::Block() {}
 
 void TerminationSignals::IgnoreBrokenPipes() {}
 
-TerminationSignals::TerminationSignals(std::function<void()> onRequest)
-    : onRequest_(std::move(onRequest)) {
-    gRequest = &onRequest_;
+TerminationSignals::TerminationSignals(std::string waitingFor)
+    : waitingFor_(std::move(waitingFor)) {
+    gWatcher = this;
     if (!::SetConsoleCtrlHandler(OnConsoleControl, TRUE)) {
-        gRequest = nullptr;
+        gWatcher = nullptr;
         throw std::runtime_error("cannot watch for Ctrl+C and closing the console");
     }
 }
 
 TerminationSignals::~TerminationSignals() {
     ::SetConsoleCtrlHandler(OnConsoleControl, FALSE);
-    gRequest = nullptr;
+    gWatcher = nullptr;
 }
 
 #else
@@ -84,8 +85,8 @@ void TerminationSignals::IgnoreBrokenPipes() {
     ::signal(SIGPIPE, SIG_IGN);
 }
 
-TerminationSignals::TerminationSignals(std::function<void()> onRequest)
-    : onRequest_(std::move(onRequest)) {
+TerminationSignals::TerminationSignals(std::string waitingFor)
+    : waitingFor_(std::move(waitingFor)) {
     try {
         watcher_ = std::thread([this] { Watch(); });
     } catch (const std::system_error& error) {
@@ -109,16 +110,52 @@ void TerminationSignals::Watch() {
         int received = 0;
         if (sigwait(&set, &received) != 0) continue;
         if (stopping_) return;
-        onRequest_();
+        Request();
     }
 }
 
 #endif
 
-std::unique_ptr<TerminationSignals> TerminationSignals::WatchOrSay(
-    std::function<void()> onRequest) {
+void TerminationSignals::WaitingFor(std::string what) {
+    std::lock_guard lock(mutex_);
+    waitingFor_ = std::move(what);
+}
+
+void TerminationSignals::Forward(std::function<void()> onRequest) {
+    bool pending = false;
+    {
+        std::lock_guard lock(mutex_);
+        // The loop hears them now, whatever the start-up left said.
+        waitingFor_.clear();
+        onRequest_ = std::move(onRequest);
+        pending = std::exchange(pending_, false);
+    }
+    if (pending) Request();
+}
+
+void TerminationSignals::Request() {
+    std::unique_lock lock(mutex_);
+    if (!waitingFor_.empty()) {
+        // Nothing captured yet, and the wait cannot be cut short: the process ends now. What
+        // it waited for is the one thing the user needs to know.
+        std::fflush(stdout);
+        std::fprintf(stderr, "digirec: ended by a termination request while waiting for %s\n",
+                     waitingFor_.c_str());
+        std::fflush(stderr);
+        std::_Exit(EndedWhileWaiting);
+    }
+    if (!onRequest_) {
+        pending_ = true;
+        return;
+    }
+    const std::function<void()> onRequest = onRequest_;
+    lock.unlock();
+    onRequest();
+}
+
+std::unique_ptr<TerminationSignals> TerminationSignals::WatchOrSay(std::string waitingFor) {
     try {
-        return std::make_unique<TerminationSignals>(std::move(onRequest));
+        return std::make_unique<TerminationSignals>(std::move(waitingFor));
     } catch (const std::runtime_error& error) {
         std::fprintf(stderr, "digirec: %s; they end the run without saving\n", error.what());
         return nullptr;

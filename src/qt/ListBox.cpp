@@ -33,6 +33,8 @@ void ListBox::NoteSelectionChange() {
 
 QItemSelectionModel::SelectionFlags ListBox::selectionCommand(const QModelIndex& index,
                                                               const QEvent* event) const {
+    // A click below the last line is on no line: the selection stays, as in a Win32 list box.
+    if (!index.isValid()) return QItemSelectionModel::NoUpdate;
     const QItemSelectionModel::SelectionFlags command =
         QListWidget::selectionCommand(index, event);
     if (command.testFlag(QItemSelectionModel::Deselect) ||

@@ -18,7 +18,7 @@ signals:
 
 protected:
     //! The user may choose another line but never leave the list with none: a click with Ctrl
-    //! held on the selected line would clear it.
+    //! held on the selected line, or one below the last line, would clear it.
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
     void mousePressEvent(QMouseEvent* event) override;

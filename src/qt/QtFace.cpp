@@ -8,8 +8,8 @@
 #include "qt/QtMessageBoxes.h"
 
 FaceOutcome RunQtFace(DeviceLibrary& library, const std::string& deviceError,
-                      const std::string& captureFile, const RunOptions& options,
-                      char* programName) {
+                      const std::string& captureFile, const RunOptions& options, char* programName,
+                      platform::TerminationSignals* termination) {
     // The command line is ours alone; Qt takes its own settings from the environment
     // (QT_QPA_PLATFORM, DISPLAY), so a capture path can never be mistaken for a Qt option.
     int qtArgc = 1;
@@ -19,13 +19,13 @@ FaceOutcome RunQtFace(DeviceLibrary& library, const std::string& deviceError,
     MainWindow window(library, captureFile, boxes);
     TMainForm& form = window.Form();
     form.Options = options;
+    form.Termination = termination;
     if (!deviceError.empty()) form.LogStatus(deviceError);
     form.Guarded([&] { form.FormCreate(); });
     window.show();
     // A terminal's Ctrl+C, or a remote session that drops, saves the run as closing the window
     // and answering Yes would.
-    const auto termination = platform::TerminationSignals::WatchOrSay(
-        [port = form.Port()] { port->Post(UM_TERMINATE, 0, 0); });
+    if (termination) termination->Forward([port = form.Port()] { port->Post(UM_TERMINATE, 0, 0); });
     const int status = Application::exec();
     return {status, form.ThreadsLeftRunning()};
 }

@@ -49,6 +49,10 @@ struct RunRecord {
     uint64_t framesOddByteCount = 0;      //!< Frames whose byte count was odd
     uint64_t overruns = 0;                //!< Failed frames the board reported as overruns
     uint64_t framesNotKept = 0;           //!< Frames read after the stop began, not kept
+    uint64_t framesFailedAfterStop = 0;   //!< Reads failed after the stop began: no loss
+    //! When a frame read began that never returned (ISO 8601, as startedUtc): the board
+    //! stopped delivering then. Empty when every read returned.
+    std::string stalledSinceUtc;
 
     uint64_t samplesInFile = 0;
     uint64_t bytesInFile = 0;

@@ -83,6 +83,7 @@ ordered_json FramesJson(const RunRecord& r) {
     frames["odd_byte_count"] = r.framesOddByteCount;
     frames["overruns"] = r.overruns;
     frames["read_after_stop_not_kept"] = r.framesNotKept;
+    frames["failed_after_stop"] = r.framesFailedAfterStop;
     return frames;
 }
 
@@ -121,6 +122,8 @@ public:
     }
 
     bool IsNull() const { return value_.is_null(); }
+    //! Whether the object has key: for members that sidecars of earlier versions lack.
+    bool Has(const char* key) const { return value_.is_object() && value_.contains(key); }
 
     //! The value as the file has it, for a message: "big-endian" with its quotes, 8, -5.
     std::string Written() const { return value_.dump(); }
@@ -279,6 +282,10 @@ RunRecord RecordFrom(const Field& j) {
     r.framesOddByteCount = frames["odd_byte_count"].WholeNumber<uint64_t>();
     r.overruns = frames["overruns"].WholeNumber<uint64_t>();
     r.framesNotKept = frames["read_after_stop_not_kept"].WholeNumber<uint64_t>();
+    if (frames.Has("failed_after_stop"))
+        r.framesFailedAfterStop = frames["failed_after_stop"].WholeNumber<uint64_t>();
+    if (run.Has("board_stopped_delivering_utc") && !run["board_stopped_delivering_utc"].IsNull())
+        r.stalledSinceUtc = run["board_stopped_delivering_utc"].Text();
     const Field file = j["file"];
     r.samplesInFile = file["samples"].WholeNumber<uint64_t>();
     r.bytesInFile = file["bytes"].WholeNumber<uint64_t>();
@@ -321,6 +328,9 @@ std::string Sidecar::ToJson(const RunRecord& r) {
     run["stop_reason_text"] = StopReasonText(r.stopReason);
     if (r.sampleLimit) run["sample_limit"] = *r.sampleLimit;
     if (r.timeLimitSeconds) run["time_limit_seconds"] = *r.timeLimitSeconds;
+    // A frame read that never returned: the board stopped delivering when it began.
+    run["board_stopped_delivering_utc"] =
+        r.stalledSinceUtc.empty() ? ordered_json(nullptr) : ordered_json(r.stalledSinceUtc);
     j["run"] = std::move(run);
     j["frames"] = FramesJson(r);
     ordered_json file;

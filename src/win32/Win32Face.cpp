@@ -7,11 +7,13 @@
 #include "win32/Win32MessageBoxes.h"
 
 FaceOutcome RunWin32Face(DeviceLibrary& library, const std::string& deviceError,
-                         const std::string& captureFile, const RunOptions& options) {
+                         const std::string& captureFile, const RunOptions& options,
+                         platform::TerminationSignals* termination) {
     Win32MessageBoxes boxes;
     Win32MainWindow window(library, captureFile, boxes);
     TMainForm& form = window.Form();
     form.Options = options;
+    form.Termination = termination;
     if (!deviceError.empty()) form.LogStatus(deviceError);
     // Before the window first shows, as the form asks: the user sees the run already going.
     form.Guarded([&] { form.FormCreate(); });
@@ -19,8 +21,7 @@ FaceOutcome RunWin32Face(DeviceLibrary& library, const std::string& deviceError,
     window.Show(SW_SHOWDEFAULT);
     // Started from a console: Ctrl+C, Ctrl+Break or closing the console save the run as
     // closing the window and answering Yes would.
-    const auto termination = platform::TerminationSignals::WatchOrSay(
-        [port = form.Port()] { port->Post(UM_TERMINATE, 0, 0); });
+    if (termination) termination->Forward([port = form.Port()] { port->Post(UM_TERMINATE, 0, 0); });
     const int status = window.RunMessageLoop();
     return {status, form.ThreadsLeftRunning()};
 }

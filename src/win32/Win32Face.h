@@ -6,9 +6,14 @@
 #include "form/RunOptions.h"
 
 class DeviceLibrary;
+namespace platform {
+class TerminationSignals;
+}
 
 //! The Win32 face: the program's window on Windows. Runs the start-up and then the message
 //! loop until the window is closed. deviceError: why the requested device library could not
-//! be used (empty when it could), for the log.
+//! be used (empty when it could), for the log. termination (may be null): the watcher of
+//! termination requests, told what the start-up waits for and then handed to the window.
 FaceOutcome RunWin32Face(DeviceLibrary& library, const std::string& deviceError,
-                         const std::string& captureFile, const RunOptions& options);
+                         const std::string& captureFile, const RunOptions& options,
+                         platform::TerminationSignals* termination);

@@ -4,13 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
-#include <vector>
-#include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "capture/FrameBuffer.h"
 #include "capture/Messages.h"
@@ -117,6 +118,64 @@ TEST(CaptureRunRecord, SaysWhereEachFailedAndShortFrameLeftItsGapAndWhatTheFileH
     EXPECT_EQ(r.sampleClockHz, 8e6);
     EXPECT_EQ(r.boardName, "Simulated DIO board");
     EXPECT_GT(r.durationSeconds, 0.0);
+}
+
+TEST(CaptureRunRecord, AReadThatFailsOnceTheStopHasBegunIsNoLossAndEndsWhatIsKept) {
+    // The board's stream being closed at the stop fails the read in progress. Nothing after
+    // it is part of the capture, so it is counted apart and leaves no gap; one that fails
+    // before the stop is a loss with its gap inside the file.
+    constexpr uint32_t kFailing = 6;
+    struct Case {
+        const char* name;
+        bool returnsDuringTheStop;
+        uint64_t failed, failedAfterStop;
+    };
+    for (const Case& c :
+         {Case{"FailsBeforeTheStop", false, 1, 0}, Case{"FailsDuringTheStop", true, 0, 1}}) {
+        SCOPED_TRACE(c.name);
+        ScriptedDevice device;
+        std::atomic<bool> release{false};
+        auto good = device.frame;
+        device.frame = [&](uint32_t read, uint32_t points, uint16_t* buffer, uint32_t* bytes) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (read != kFailing) return good(read, points, buffer, bytes);
+            while (c.returnsDuringTheStop && !release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 1167u;
+        };
+        RecordingTarget window;
+        RecordingObserver observer;
+        const std::string path = TempPath(std::string(c.name) + ".bin");
+        CaptureRun run(device, 0, path, window.port, Limits(FrameLimit));
+        ASSERT_EQ(run.Start(observer), CaptureRun::StartResult::Started);
+        // The failing read is under way, or frames have followed it.
+        for (int i = 0; i < 60'000 && device.Reads() < kFailing + (c.returnsDuringTheStop ? 1 : 5);
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 60'000 && run.FramesCollected() < kFailing; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::thread closing([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            release = true;
+        });
+        run.Stop(observer);
+        closing.join();
+        ASSERT_EQ(run.SaveResult(), TReadThread::SaveResult::Saved);
+
+        const RunRecord r = run.Record();
+        EXPECT_EQ(r.framesFailed, c.failed);
+        EXPECT_EQ(r.framesFailedAfterStop, c.failedAfterStop);
+        ASSERT_EQ(r.failedFrames.size(), c.failed);
+        const std::vector<uint16_t> samples = ReadSamples(path);
+        EXPECT_EQ(r.samplesInFile, samples.size());
+        for (const FrameNote& note : r.failedFrames) {
+            EXPECT_EQ(note.atSample, uint64_t{kFailing} * FramePoints);
+            EXPECT_LT(note.atSample, r.samplesInFile) << "a gap past the file's end";
+        }
+        if (c.returnsDuringTheStop) {
+            EXPECT_EQ(samples.size(), uint64_t{kFailing} * FramePoints);
+        }
+    }
 }
 
 TEST_F(CaptureRunTest, AnAbandonedRunWritesNothingAndReleasesEveryBuffer) {

@@ -109,9 +109,10 @@ TEST(Acquisition, StopsByItselfOnceNoFrameCouldBeReadForASecondAndSixteenReadsIn
     struct Case {
         const char* name;
         uint32_t frameLimit;
-        uint32_t failEvery;  //!< Read n fails when n % failEvery == failEvery - 1; 1: all
-        int readMs;          //!< How long each read takes
-        bool silent;         //!< Expected: stopped for silence rather than at the frame limit
+        uint32_t failEvery;     //!< Read n fails when n % failEvery == failEvery - 1; 1: all
+        int readMs;             //!< How long each read takes
+        bool silent;            //!< Expected: stopped for silence rather than at the frame limit
+        bool external = false;  //!< The board runs on an external clock (reports 0 Hz)
     };
     const Case cases[] = {
         // A board that is gone: every read fails at once.
@@ -122,10 +123,18 @@ TEST(Acquisition, StopsByItselfOnceNoFrameCouldBeReadForASecondAndSixteenReadsIn
         {"FramesStillArriveBetweenErrors", 400, 2, 3, false},
         // Over a second of failures, but fewer than sixteen reads: a slow board, not a gone one.
         {"FewerThanSixteenSlowFailures", 14, 1, 80, false},
+        // An external clock that pauses: reads wait, time out and deliver nothing. The board
+        // waits for its clock; over a second and sixteen reads later the run still goes on.
+        {"ExternalClockThatPauses", 20, 1, 60, false, true},
+        // On an external clock too, reads that fail at once are a board that is gone...
+        {"ExternalClockBoardGone", FrameLimit, 1, 0, true, true},
+        // ...and with the board's own clock a read that waits in vain is no pause.
+        {"InternalClockReadsThatWaitInVain", 20, 1, 60, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedDevice device;
+        if (c.external) device.readHz = 0.0;
         auto good = device.frame;
         device.frame = [&](uint32_t read, uint32_t points, uint16_t* buffer, uint32_t* bytes) {
             std::this_thread::sleep_for(std::chrono::milliseconds(c.readMs));
@@ -139,6 +148,13 @@ TEST(Acquisition, StopsByItselfOnceNoFrameCouldBeReadForASecondAndSixteenReadsIn
         const auto silence = pipeline.window.Of(UM_BOARDSILENT);
         EXPECT_EQ(silence.size(), c.silent ? 1u : 0u);
         EXPECT_EQ(pipeline.window.Of(UM_FRAMELIMIT).size(), c.silent ? 0u : 1u);
+        const bool waited = c.external && c.readMs >= int{TStreamThread::WaitedReadMs};
+        // Waiting is said now and then, and costs the capture nothing.
+        EXPECT_EQ(pipeline.window.Of(UM_CLOCKWAIT).empty(), !waited);
+        if (waited) {
+            EXPECT_TRUE(pipeline.window.Of(UM_FRAMEERROR).empty());
+            EXPECT_EQ(pipeline.run->Record().framesFailed, 0u);
+        }
         if (!silence.empty()) {
             EXPECT_EQ(silence[0].lParam, 1167u) << "the last read's error";
             EXPECT_GE(device.Reads(), TStreamThread::SilentReads);

@@ -56,8 +56,19 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"end=80000000", [](Settings&) {}},
         GoodCase{"external", [](Settings& s) { s.externalClock = true; }},
         GoodCase{"external,internal", [](Settings&) {}},
-        GoodCase{"unpaced", [](Settings& s) { s.paced = false; }},
+        // An unpaced board keeps no bus unless one is given, in whatever order.
+        GoodCase{"unpaced",
+                 [](Settings& s) {
+                     s.paced = false;
+                     s.busBytesPerSecond = 0;
+                 }},
         GoodCase{"unpaced,paced", [](Settings&) {}},
+        GoodCase{"bus=0", [](Settings& s) { s.busBytesPerSecond = 0; }},
+        GoodCase{"bus=1000000,unpaced",
+                 [](Settings& s) {
+                     s.paced = false;
+                     s.busBytesPerSecond = 1'000'000;
+                 }},
         GoodCase{"fifo=65536", [](Settings& s) { s.fifoSamples = 65536; }},
         GoodCase{"fail-every=3,fail-code=121",
                  [](Settings& s) {
@@ -81,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                      s.clockHz = 16;
                      s.endSamples = 160;
                      s.paced = false;
+                     s.busBytesPerSecond = 0;
                  }}));
 
 struct BadCase {
@@ -120,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, SimulatedBoardSettingsBad,
                                            BadCase{"end=soon", {"'soon'", "'end'"}},
                                            BadCase{"fail-every=3x", {"'3x'", "'fail-every'"}},
                                            BadCase{"fail-code=0", {"'0'", "'fail-code'"}},
-                                           BadCase{"timeout-ms=", {"''", "'timeout-ms'"}}));
+                                           BadCase{"timeout-ms=", {"''", "'timeout-ms'"}},
+                                           BadCase{"bus=10000000001", {"'10000000001'", "'bus'"}}));
 
 TEST(SimulatedBoardSettingsHelp, DocumentsEveryKeyAndTheErrorCodes) {
     const std::string help = Settings::Help();
@@ -128,8 +141,8 @@ TEST(SimulatedBoardSettingsHelp, DocumentsEveryKeyAndTheErrorCodes) {
          {"boards=",      "name=",       "pid=",       "clock=",       "internal",
           "external",     "paced",       "unpaced",    "fifo=",        "end=",
           "never",        "fail-every=", "fail-code=", "short-every=", "vanish-after=",
-          "block-every=", "timeout-ms=", "21",         "87",           "121",
-          "1117",         "1167"}) {
+          "block-every=", "timeout-ms=", "bus=",       "21",           "87",
+          "121",          "1117",        "1167"}) {
         EXPECT_THAT(help, HasSubstr(key));
     }
 }

@@ -97,6 +97,26 @@ TEST(SimulatedBoard, PacedReadWaitsForTheClock) {
     EXPECT_GE(elapsedMs, 160.0);
 }
 
+TEST(SimulatedBoard, AFrameTakesAtLeastItsBytesOverTheBus) {
+    // Frames that wait in the FIFO already, or need no clock at all, still cross the bus:
+    // no read delivers faster than it, so a readout of each frame's rate stays near it.
+    struct Case {
+        const char* settings;
+        int frames;
+        double bytesPerSecond;
+    };
+    for (const Case& c :
+         {Case{"clock=100000000,fifo=1000000000", 50, 40e6}, Case{"unpaced,bus=4000000", 5, 4e6}}) {
+        SCOPED_TRACE(c.settings);
+        auto board = OpenBoard(c.settings);
+        ASSERT_EQ(board->VELMOR_ClearFIFO(0, 0), 0u);
+        std::this_thread::sleep_for(milliseconds(10));  // a backlog of frames for a paced one
+        const auto start = Clock::now();
+        for (int n = 0; n < c.frames; ++n) ASSERT_EQ(ReadFrame(*board, 8192).result, 0u);
+        EXPECT_GE(Elapsed(start), c.frames * 16384 / c.bytesPerSecond * 1000.0);
+    }
+}
+
 TEST(SimulatedBoard, ClearFifoDropsTheBacklog) {
     auto board = OpenBoard("clock=100000");
     ASSERT_EQ(board->VELMOR_ClearFIFO(0, 0), 0u);

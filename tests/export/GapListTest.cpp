@@ -34,15 +34,16 @@ TEST(GapList, TakesTheFailedFramesWithinTheExportAndMergesNeighbours) {
         std::vector<std::pair<uint64_t, uint64_t>> gaps;
     };
     const Case cases[] = {
-        {"WholeCaptureKeepsItsEdges",
+        // Nothing is drawn after the last sample: failures there lost nothing the file shows.
+        {"WholeCaptureKeepsItsStartNotItsEnd",
          {0, 500, 500, 1000},
          0,
          1000,
-         {{0, 100}, {500, 200}, {1000, 100}}},
+         {{0, 100}, {500, 200}}},
         // A part starts and ends with a sample: the gaps on its edges lie outside it.
         {"PartDropsItsEdges", {200, 500, 700}, 200, 700, {{300, 100}}},
         {"PartAtTheCaptureStart", {0, 500}, 0, 500, {{0, 100}}},
-        {"PartAtTheCaptureEnd", {500, 1000}, 500, 1000, {{500, 100}}},
+        {"PartAtTheCaptureEnd", {500, 1000}, 500, 1000, {}},
         {"OutsideThePart", {100, 900}, 200, 800, {}},
         {"BeyondTheCaptureEnd", {1200}, 0, 1000, {}},
         {"NotesOutOfOrder", {600, 300, 600}, 0, 1000, {{300, 100}, {600, 200}}},

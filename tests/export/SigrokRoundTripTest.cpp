@@ -118,7 +118,7 @@ TEST_F(SigrokRoundTrip, GivesBackThePartAndTheChannelsAskedFor) {
 
 TEST_F(SigrokRoundTrip, KeepsTheTimeOfSamplesAfterFailedFrames) {
     // Frames of 100 samples: the run's first frame failed, two more after sample 300, and its
-    // last one. The sidecar says so.
+    // last one. The sidecar says so. The last has no time in the export: nothing follows it.
     const std::vector<uint16_t> samples = Busy(1000);
     WriteSamples(capture_, samples);
     RunRecord record;
@@ -136,7 +136,6 @@ TEST_F(SigrokRoundTrip, KeepsTheTimeOfSamplesAfterFailedFrames) {
     for (size_t i = 0; i < 300; ++i) session.push_back(samples[i]);
     session.insert(session.end(), 200, samples[299] | 1u << 16);
     for (size_t i = 300; i < 1000; ++i) session.push_back(samples[i]);
-    session.insert(session.end(), 100, samples[999] | 1u << 16);
     const SigrokReading fromSession = ReadWithSigrok(folder_ + "/out.sr", false);
     ASSERT_EQ(fromSession.status, 0) << fromSession.log;
     EXPECT_TRUE(fromSession.samples == Bytes(session, 4));
@@ -146,7 +145,6 @@ TEST_F(SigrokRoundTrip, KeepsTheTimeOfSamplesAfterFailedFrames) {
     for (size_t i = 0; i < 300; ++i) dump.push_back(samples[i]);
     dump.insert(dump.end(), 200, 0);
     for (size_t i = 300; i < 1000; ++i) dump.push_back(samples[i]);
-    dump.insert(dump.end(), 100, 0);
     const SigrokReading fromDump = ReadWithSigrok(folder_ + "/out.vcd", true);
     ASSERT_EQ(fromDump.status, 0) << fromDump.log;
     EXPECT_TRUE(fromDump.samples == Bytes(dump, 2));

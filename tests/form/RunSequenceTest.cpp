@@ -364,8 +364,9 @@ TEST_F(RunSequence, ACollectorGivenUpOnMayStillWriteAndNoRunStartsBeforeItEnds) 
     form.StopButtonClick();
 }
 
-TEST_F(RunSequence, AStreamThreadThatDoesNotEndIsReportedAndTheStopGoesOn) {
-    // A frame read that hangs far longer than the stop waits for it.
+TEST_F(RunSequence, AReadThatNeverReturnsIsABoardThatStoppedDeliveringAndTheStopGoesOn) {
+    // A frame read that hangs far longer than the stop waits for it: the board stopped
+    // delivering when it began, and the capture misses whatever came after.
     std::atomic<bool> release{false};
     std::atomic<bool> returned{false};
     auto fast = device.frame;
@@ -382,12 +383,21 @@ TEST_F(RunSequence, AStreamThreadThatDoesNotEndIsReportedAndTheStopGoesOn) {
     ASSERT_TRUE(DispatchUntil([&] { return device.Reads() >= 4; }));
     form.StopButtonClick();
 
-    EXPECT_EQ(LinesFrom("Stopping..."),
-              StopLinesWith("Stream thread did not end within 50 ms; it is left running.",
-                            "Freeing stream thread..."));
+    ASSERT_TRUE(form.LastRunRecord());
+    const RunRecord& record = *form.LastRunRecord();
+    EXPECT_FALSE(record.stalledSinceUtc.empty());
+    EXPECT_GE(record.stalledSinceUtc, record.startedUtc);
+    EXPECT_LE(record.stalledSinceUtc, record.stoppedUtc);
+    EXPECT_EQ(record.framesRead, 3u);
+    Lines expected = StopLinesWith("Stream thread did not end within 50 ms; it is left running.",
+                                   "Freeing stream thread...");
+    expected.insert(std::find(expected.begin(), expected.end(), "Stopped."),
+                    "The board stopped delivering at " + record.stalledSinceUtc +
+                        ": a frame read never returned (3 frames read).");
+    EXPECT_EQ(LinesFrom("Stopping..."), expected);
     EXPECT_TRUE(form.ThreadsLeftRunning());
     EXPECT_LE(FramesInFile(), 3u);  // what was collected before the read hung
-    EXPECT_EQ(form.LastRunOutcome(), TMainForm::RunOutcome::Saved);
+    EXPECT_EQ(form.LastRunOutcome(), TMainForm::RunOutcome::SavedWithLosses);
     ExpectIdle();
     // Let the stuck read return before the device goes away; the thread then ends by itself.
     release = true;

@@ -50,6 +50,19 @@ const SummaryCase kSummaries[] = {
      },
      "digirec: no frame lost; stopped: a termination request (signal, Ctrl+C or a closed "
      "console); sidecar c.bin.json"},
+    // The board's stream closing under the read in progress: nothing kept came after it.
+    {"AReadFailedAfterTheStop", [](RunRecord& r) { r.framesFailedAfterStop = 1; },
+     "digirec: no frame lost; 1 failed read after the stop, no loss; stopped: the board "
+     "signalled the end of the transmission (input bit 0); sidecar c.bin.json"},
+    {"AReadThatNeverReturned",
+     [](RunRecord& r) {
+         r.stopReason = StopReason::Signal;
+         r.framesRead = 1234;
+         r.stalledSinceUtc = "2026-12-16T10:00:01.250Z";
+     },
+     "digirec: frames lost: the board stopped delivering at 2026-12-16T10:00:01.250Z (a frame "
+     "read never returned) after 1,234 frames read; stopped: a termination request (signal, "
+     "Ctrl+C or a closed console); sidecar c.bin.json"},
 };
 
 class RunSummaryTest : public ::testing::TestWithParam<SummaryCase> {};
@@ -61,6 +74,8 @@ TEST_P(RunSummaryTest, CountsAsLostOnlyWhatTheExitStatusCountsAsLost) {
     const auto lines = RunSummaryLines(record, "c.bin", "c.bin.json");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], GetParam().lossLine);
+    // The exit status follows RunLostFrames: the two must tell one story.
+    EXPECT_EQ(RunLostFrames(record), lines[1].starts_with("digirec: frames lost: "));
 }
 
 INSTANTIATE_TEST_SUITE_P(RunSummary, RunSummaryTest, ::testing::ValuesIn(kSummaries),

@@ -108,6 +108,18 @@ TEST_F(WindowMessages, InputBit0LowLogsNothing) {
     EXPECT_EQ(device.CountOf("DIO_Read1"), 1u);
 }
 
+TEST_F(WindowMessages, BoardSilentSaysTheSilenceAsMeasured) {
+    // Sixteen reads that each waited 100 ms are 1.6 s, not "2 s".
+    const std::pair<uint32_t, const char*> cases[] = {
+        {1000, "1"}, {1049, "1"}, {1600, "1.6"}, {400, "0.4"}, {12345, "12.3"}};
+    for (const auto& [silentMs, seconds] : cases) {
+        Post(UM_BOARDSILENT, silentMs, 121);
+        Deliver();
+        EXPECT_EQ(StatusList.Lines().back(), std::string("No frame could be read for ") + seconds +
+                                                 " s (last error #121); stopping...");
+    }
+}
+
 TEST(WindowMessagesAfterClose, PostsToAGoneWindowAreDropped) {
     std::shared_ptr<platform::MessagePort> port;
     {

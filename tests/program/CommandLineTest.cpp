@@ -96,8 +96,9 @@ const ParseCase kParseCases[] = {
               l.stream = true;
               l.syncSeconds = 0.001;
           })},
-    {"FrameLimitSmallest",
-     {"--frame-limit", "1", "c.bin"},
+    {"SyncLongest", {"--stream", "--sync", "4294967", "c.bin"},
+     With(Capture("c.bin"), [](CommandLine& l) { l.stream = true; l.syncSeconds = 4294967; })},
+    {"FrameLimitSmallest", {"--frame-limit", "1", "c.bin"},
      With(Capture("c.bin"), [](CommandLine& l) { l.frameLimit = 1; })},
     {"FrameLimitLargest",
      {"c.bin", "--frame-limit=2147483647"},
@@ -273,8 +274,15 @@ const ErrorCase kErrorCases[] = {
     {"SyncNegative", {"--stream", "--sync", "-1", "c"}, "--sync needs a number of seconds"},
     {"SyncInfinite", {"--stream", "--sync=inf", "c"}, "--sync needs a number of seconds"},
     {"SyncMissing", {"c", "--stream", "--sync"}, "option --sync needs a value"},
-    {"FrameLimitZero",
-     {"--frame-limit", "0", "c"},
+    // Kept in whole milliseconds of 32 bits: less than one, or more than those hold, would
+    // never sync or sync far too often.
+    {"SyncBelowAMillisecond", {"--stream", "--sync", "0.0001", "c"},
+     "option --sync: 0.0001 is out of range (0.001 to 4294967 seconds)"},
+    {"SyncBeyond32BitMilliseconds", {"--stream", "--sync", "4294967.296", "c"},
+     "option --sync: 4294967.296 is out of range (0.001 to 4294967 seconds)"},
+    {"SyncThatWouldWrap", {"--stream", "--sync=4294968", "c"},
+     "option --sync: 4294968 is out of range (0.001 to 4294967 seconds)"},
+    {"FrameLimitZero", {"--frame-limit", "0", "c"},
      "option --frame-limit needs a whole number of at least 1, not \"0\""},
     {"FrameLimitNegative", {"--frame-limit=-1", "c"}, "--frame-limit needs a whole number"},
     {"FrameLimitTrailingText", {"--frame-limit", "12k", "c"}, "not \"12k\""},

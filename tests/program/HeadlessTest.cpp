@@ -128,9 +128,10 @@ TEST_P(OpenFailureTest, EndsTheProgramWith1BeforeAnyFrameIsRead) {
                                                          "\": " + c.reason +
                                                          ". The run is not started."}));
     // A caller that keeps only standard error still learns that this run saved nothing, and
-    // that a file there (the other run's) is none of its doing.
+    // that a file there (the other run's) is none of its doing, or that there is none.
     EXPECT_EQ(Err(), "digirec: the run did not start, and " + path +
-                         " is as it was; the log on standard output says why\n");
+                         (c.heldByAnotherRun ? " is as it was" : " was not created") +
+                         "; the log on standard output says why\n");
     if (c.heldByAnotherRun) {
         // The run that holds it goes on untouched, and saves its own capture whole.
         ::kill(static_cast<pid_t>(other.process.processId()), SIGTERM);
@@ -166,9 +167,11 @@ TEST_P(SilentBoardTest, EndsTheRunWithItsReasonAndStatus3) {
     Start(c.settings, capture);
     EXPECT_EQ(Finish(), 3) << "saved, but frames were lost";
     const QStringList lines = ReadOut();
-    const QString reason =
-        QString("No frame could be read for 1 s (last error #%1); stopping...").arg(c.lastError);
-    EXPECT_EQ(lines.count(reason), 1) << lines.join('\n').toStdString();
+    // The time as measured, to a tenth: a second and a little more on a loaded machine.
+    const QRegularExpression reason(
+        QString("^No frame could be read for 1(\\.\\d)? s \\(last error #%1\\); stopping\\.\\.\\.$")
+            .arg(c.lastError));
+    EXPECT_EQ(lines.filter(reason).size(), 1) << lines.join('\n').toStdString();
     QStringList stop = lines.mid(lines.indexOf("Stopping..."));
     const QString gone = QString(" failed with error #%1.").arg(c.lastError);
     const QStringList calls = {"DIO_StreamSetClocks" + gone, "DIO_StreamClose" + gone,

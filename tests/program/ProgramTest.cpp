@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <csignal>
 
 namespace {
 
@@ -86,6 +91,56 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"TimeWithoutUnit", {"--headless", "--time", "20", "a.bin"},
                                 "option --time needs a duration"},
                       UsageCase{"JsonWithoutList", {"--json"}, "--json applies to --list only"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct HangingStartCase {
+    const char* name;
+    int signal;
+    bool namedPipe;  //!< A named pipe as the library, else a library whose GetDevices hangs
+    const char* waitingFor;
+};
+
+void PrintTo(const HangingStartCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HangingStartTest : public ::testing::TestWithParam<HangingStartCase> {};
+
+TEST_P(HangingStartTest, ATerminationRequestEndsItWithStatus1AndWhatItWaitedFor) {
+    // Nothing captured yet and a call that never returns: the request must not be lost.
+    const HangingStartCase& c = GetParam();
+    QTemporaryDir folder;
+    QString library = QStringLiteral(FAKE_VENDOR_HANGING_LIBRARY);
+    if (c.namedPipe) {
+        library = folder.filePath("library.so");
+        ASSERT_EQ(::mkfifo(library.toLocal8Bit().constData(), 0600), 0);
+    }
+    QProcess process;
+    process.start(QStringLiteral(DIGIREC_EXE),
+                  {"--headless", "--device-library", library, folder.filePath("c.bin")});
+    ASSERT_TRUE(process.waitForStarted());
+    // Long enough to be stuck in the call; a request before it is heard all the same.
+    EXPECT_FALSE(process.waitForFinished(500));
+    ::kill(static_cast<pid_t>(process.processId()), c.signal);
+    ASSERT_TRUE(process.waitForFinished(10'000)) << "the request went unheard";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    const QString waitingFor = QString::fromUtf8(c.waitingFor).replace("%1", library);
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardError()),
+              "digirec: ended by a termination request while waiting for " + waitingFor + "\n");
+    EXPECT_FALSE(QFile::exists(folder.filePath("c.bin")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, HangingStartTest,
+    ::testing::Values(HangingStartCase{"PipeAsLibraryInterrupted", SIGINT, true,
+                                       "the device library \"%1\" to load"},
+                      HangingStartCase{"PipeAsLibraryTerminated", SIGTERM, true,
+                                       "the device library \"%1\" to load"},
+                      HangingStartCase{"BoardListHangsTerminalClosed", SIGHUP, false,
+                                       "the device library's board list (GetDevices)"},
+                      HangingStartCase{"BoardListHangsInterrupted", SIGINT, false,
+                                       "the device library's board list (GetDevices)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -19,8 +19,10 @@ struct ThreeBoards : WindowHarness, ::testing::Test {
         QCoreApplication::sendEvent(&DeviceList(), &press);
     }
     void ClickLine(int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        ClickAt(DeviceList().visualItemRect(DeviceList().item(row)).center(), modifiers);
+    }
+    void ClickAt(QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QWidget* viewport = DeviceList().viewport();
-        const QPointF at = DeviceList().visualItemRect(DeviceList().item(row)).center();
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
                               type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
@@ -60,6 +62,20 @@ TEST_F(ThreeBoards, CtrlClickOnTheSelectedLineKeepsItSelected) {
     ClickLine(2, Qt::ControlModifier);
     EXPECT_EQ(Selected(DeviceList()), 2);
     EXPECT_EQ(form.DeviceIndex, 6);
+}
+
+TEST_F(ThreeBoards, AClickBelowTheLinesKeepsTheSelection) {
+    // The empty part of the list is no line: the board chosen stays chosen, with or without
+    // Ctrl, so that Start never finds the list without a selection.
+    window.show();
+    ClickLine(1);
+    const QRect last = DeviceList().visualItemRect(DeviceList().item(2));
+    ASSERT_LT(last.bottom() + 10, DeviceList().viewport()->height()) << "no room below the lines";
+    for (Qt::KeyboardModifiers modifiers : {Qt::NoModifier, Qt::ControlModifier}) {
+        ClickAt(QPointF(last.center().x(), last.bottom() + 10), modifiers);
+        EXPECT_EQ(Selected(DeviceList()), 1);
+        EXPECT_EQ(form.DeviceIndex, 4);
+    }
 }
 
 TEST(ListBoxText, ANameThatIsNotUtf8ShowsReplacementCharacters) {

@@ -38,6 +38,8 @@ RunRecord SampleRecord() {
     r.framesOddByteCount = 1;
     r.overruns = 1;
     r.framesNotKept = 1;
+    r.framesFailedAfterStop = 1;
+    r.stalledSinceUtc = "2026-12-16T10:00:01.250Z";
     r.samplesInFile = 69632;
     r.bytesInFile = 139264;
     r.averageSamplesPerSecond = 46421.3;
@@ -70,6 +72,8 @@ TEST(Sidecar, ReadsBackEverythingItWrote) {
     EXPECT_EQ(r.shortFrames[0].samples, 4096u);
     EXPECT_EQ(r.bytesInFile, written.bytesInFile);
     EXPECT_EQ(r.checksum, written.checksum);
+    EXPECT_EQ(r.framesFailedAfterStop, 1u);
+    EXPECT_EQ(r.stalledSinceUtc, written.stalledSinceUtc);
     // Nothing is left beside it: the temporary file was renamed into place.
     size_t files = 0;
     for ([[maybe_unused]] const auto& entry :

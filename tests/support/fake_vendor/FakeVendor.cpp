@@ -9,14 +9,17 @@
 // - VELMOR_ClearFIFO(index, method) sets the stream counter to method;
 // - DIO_StreamFrame fills a 16-bit counter that runs on across frames;
 // - DIO_Write1 sets an output bit that DIO_Read1 of the same bit reads back.
-// Built a second time with FAKE_VENDOR_WITHOUT_STREAM_CLOSE, lacking DIO_StreamClose, and on
-// Windows a third time with FAKE_VENDOR_USES_DEPENDENCY, taking the board mask from a DLL of
-// its own (FakeVendorDependency.cpp), for how the loader finds the DLLs a library needs.
+// Built also with FAKE_VENDOR_GETDEVICES_HANGS, whose GetDevices never returns, and with
+// FAKE_VENDOR_WITHOUT_STREAM_CLOSE, lacking DIO_StreamClose; on Windows once more with
+// FAKE_VENDOR_USES_DEPENDENCY, taking the board mask from a DLL of its own
+// (FakeVendorDependency.cpp), for how the loader finds the DLLs a library needs.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #ifdef _WIN32
 #define FAKE_VENDOR_EXPORT extern "C" __declspec(dllexport)
@@ -52,7 +55,9 @@ bool Present(uint32_t index) {
 }  // namespace
 
 FAKE_VENDOR_EXPORT uint32_t GetDevices() {
-#ifdef FAKE_VENDOR_USES_DEPENDENCY
+#if defined(FAKE_VENDOR_GETDEVICES_HANGS)
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+#elif defined(FAKE_VENDOR_USES_DEPENDENCY)
     return FakeVendorBoards();
 #else
     return kBoards;
