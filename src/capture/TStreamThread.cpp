@@ -78,8 +78,11 @@ void TStreamThread::Execute() {
 
 std::optional<RunLimit> TStreamThread::LimitReached(int64_t now) const {
     if (SamplesDelivered() >= sampleLimit_) return RunLimit::Samples;
-    if (SamplesDelivered() >= timeSamples_ || now - clearedAt_ >= timeLimitTicks_) return RunLimit::Time;
+    if (SamplesDelivered() >= timeSamples_ || now - clearedAt_ >= timeLimitTicks_)
+        return RunLimit::Time;
     return std::nullopt;
+}
+
 bool TStreamThread::WaitedForClock(uint32_t result, uint32_t bytes, int64_t readStart,
                                    int64_t now) const {
     if (!externalClock_ || result == 0 || bytes != 0) return false;

@@ -13,11 +13,11 @@
 ConsoleFace::ConsoleFace(DeviceLibrary& library, std::string captureFile, const RunOptions& options,
                          platform::TerminationSignals* termination)
     // With --quiet the log stays off standard output; the summary and errors still show.
-    : termination_(termination),
-      statusList_(options.quiet ? nullptr : stdout,
+    : statusList_(options.quiet ? nullptr : stdout,
                   [this](std::FILE* stream, const std::string& text) {
                       reports_.PrintAbove(stream, text);
-                  }) {
+                  }),
+      termination_(termination) {
     if (platform::IsTerminal(stderr)) reports_.UseStatusLine(stderr);
     std::array<LabelControl*, 6> labels{};
     for (size_t n = 0; n < labels.size(); ++n) labels[n] = &repLabels_[n];
