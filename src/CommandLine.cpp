@@ -100,6 +100,13 @@ void AddValue(CLI::App& app, const std::string& name,
         ->trigger_on_parse();
 }
 
+//! An option whose value may be left out: the next argument is its value unless it is an
+//! option itself (or there is none); take gets the value, or empty when it was left out.
+void AddOptionalValue(CLI::App& app, const std::string& name,
+                      std::function<void(const std::string&)> take) {
+    app.add_option_function<std::string>(name, take)->expected(0, 1)->trigger_on_parse();
+}
+
 //! Checks the option words before CLI11 reads them, so that the first wrong one is named on its
 //! own (CLI11 lists unknown words together at the end) and so that none is read otherwise than
 //! digirec promises: CLI11 would take the next argument as the value of an empty "--name=",
@@ -118,6 +125,13 @@ void CheckOptionWords(const CLI::App& app, const std::vector<std::string>& argum
             throw std::invalid_argument("unknown option: " + name);
         }
         const bool inlineValue = equals != std::string::npos;
+        if (option->get_items_expected_min() == 0 && option->get_items_expected_max() == 1) {
+            if (inlineValue && equals + 1 == argument.size()) throw NeedsValue(name);
+            const bool valueFollows = !inlineValue && next + 1 < arguments.size() &&
+                                      arguments[next + 1].rfind('-', 0) != 0;
+            if (valueFollows) ++next;
+            continue;
+        }
         if (option->get_items_expected_max() == 0) {
             if (inlineValue) throw std::invalid_argument("option " + name + " takes no value");
             if (EndsParsing(name)) return;
@@ -178,15 +192,22 @@ CommandLine ParseRecord(const std::vector<std::string>& arguments) {
         // Up to what the acquisition thread's 32-bit signed frame counter reaches.
         result.frameLimit = static_cast<uint32_t>(WholeNumber<int32_t>("--frame-limit", v, 1));
     });
+    AddOptionalValue(app, "--capture-dir", [&](const std::string& v) { result.captureDir = v; });
     AddEndingFlag(app, "--help", result.help);
     AddEndingFlag(app, "--version", result.version);
 
     const bool ended = Parse(app, arguments);
     result.captureFile = OnePath(*positionals);
     if (ended) return result;
+    if (result.captureDir && !result.captureFile.empty()) {
+        throw std::invalid_argument(
+            "--capture-dir names a folder for new capture files; give it "
+            "or a CAPTURE_FILE, not both");
+    }
     if (!result.deviceLibrary.empty() && !result.simulate.empty()) {
-        throw std::invalid_argument("--simulate applies to the simulated board only, not with "
-                                    "--device-library");
+        throw std::invalid_argument(
+            "--simulate applies to the simulated board only, not with "
+            "--device-library");
     }
     if (result.syncSeconds > 0 && !result.stream) {
         // Without --stream the file is written once, at the stop: there is nothing to sync.
@@ -223,12 +244,10 @@ CommandLine ParseExport(const std::vector<std::string>& arguments) {
     AddValue(app, "--vcd", [&](const std::string& v) { options.vcdFile = v; });
     AddValue(app, "--sr", [&](const std::string& v) { options.srFile = v; });
     AddFlag(app, "--bus", options.bus);
-    AddValue(app, "--start", [&](const std::string& v) {
-        options.start = WholeNumber<uint64_t>("--start", v, 0);
-    });
-    AddValue(app, "--count", [&](const std::string& v) {
-        options.count = WholeNumber<uint64_t>("--count", v, 1);
-    });
+    AddValue(app, "--start",
+             [&](const std::string& v) { options.start = WholeNumber<uint64_t>("--start", v, 0); });
+    AddValue(app, "--count",
+             [&](const std::string& v) { options.count = WholeNumber<uint64_t>("--count", v, 1); });
     AddValue(app, "--channels", [&](const std::string& v) { options.channels = v; });
     AddValue(app, "--samplerate", [&](const std::string& v) {
         options.sampleRateHz =
@@ -308,6 +327,9 @@ std::string HelpText(std::string_view simulationHelp) {
         "  --sync SECONDS         with --stream: make sure every SECONDS that what is\n"
         "                         written has reached the disk\n"
         "  --frame-limit N        stop after N frames (8192 samples each) attempted\n"
+        "  --capture-dir [DIR]    instead of CAPTURE_FILE: each run writes a new file in\n"
+        "                         DIR named by its start time (default: a digirec folder\n"
+        "                         in the user's documents)\n"
         "  --help                 show this help and exit\n"
         "  --version              show the version and exit\n"
         "\n"

@@ -26,6 +26,9 @@ struct CommandLine {
     bool stream = false;        //!< --stream: write the frames to the file while the run goes on
     double syncSeconds = 0;     //!< --sync: with --stream, flush to the disk this often; 0: never
     std::optional<uint32_t> frameLimit;  //!< --frame-limit: stop after this many frames attempted
+    //! --capture-dir [DIR]: each run a new capture file in DIR; empty DIR: the default folder
+    //! (a digirec folder in the user's documents). Not with CAPTURE_FILE.
+    std::optional<std::string> captureDir;
 
     bool help = false;     //!< --help: show the help (of the command, if one is chosen) and exit
     bool version = false;  //!< --version: show the version and exit

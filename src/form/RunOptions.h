@@ -15,6 +15,9 @@ struct RunOptions {
     //! Frames attempted before a run stops by itself. When not given: the built-in limit for a
     //! run held in memory, none for a streamed run.
     std::optional<uint32_t> frameLimit;
+    //! --capture-dir: each run writes a new file in this folder, named by its start time,
+    //! rather than the one capture path; empty: the capture path.
+    std::string captureFolder;
 
     // The device library, as the sidecar names it.
     bool simulated = true;           //!< The simulated board rather than a vendor library

@@ -1,14 +1,17 @@
 #include "form/TMainForm.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "capture/CaptureFile.h"
+#include "capture/CaptureFolder.h"
 #include "capture/CaptureRun.h"
 #include "capture/Messages.h"
 #include "device/BoardDetection.h"
@@ -225,9 +228,10 @@ void TMainForm::SaveFailedMessage(uint32_t stage, uint32_t systemError) {
         // A streamed file holds every whole frame written before the failure; the run can
         // go no further.
         NoteStopReason(StopReason::WriteFailed);
-        LogStatus(Substitute("Writing the capture file %1 failed: %2. It holds the frames "
-                             "written until then; stopping...",
-                             {CaptureFileText(), CaptureFile::ErrorText(systemError)}));
+        LogStatus(
+            Substitute("Writing the capture file %1 failed: %2. It holds the frames "
+                       "written until then; stopping...",
+                       {CaptureFileText(), CaptureFile::ErrorText(systemError)}));
         StopButtonClick();
         return;
     }
@@ -272,9 +276,10 @@ void TMainForm::DiskTooSlowMessage(uint32_t framesWaiting) {
     if (!RunInProgress()) return;
     NoteStopReason(StopReason::DiskTooSlow);
     const uint64_t mebibytes = uint64_t{framesWaiting} * FramePoints * 2 >> 20;
-    AppendStatus(Substitute("The disk cannot keep up with the board (%1 MiB waiting to be "
-                            "written); stopping...",
-                            {std::to_string(mebibytes)}));
+    AppendStatus(
+        Substitute("The disk cannot keep up with the board (%1 MiB waiting to be "
+                   "written); stopping...",
+                   {std::to_string(mebibytes)}));
     StopButtonClick();
 }
 
@@ -305,6 +310,10 @@ void TMainForm::StartRun() {
     stopReason_ = StopReason::Unknown;
     framesLost_ = 0;
     attemptsAtStop_ = UINT32_MAX;
+    if (!Options.captureFolder.empty() && !TakeNewCaptureFile()) {
+        EndStart();
+        return;
+    }
     RunLimits limits = Limits;
     // A streamed run needs no memory per frame, so only a limit asked for applies.
     if (Options.stream) limits.frameLimit = UINT32_MAX;
@@ -332,6 +341,17 @@ void TMainForm::StartRun() {
     LogStatus("Started DTC Poll");
     controls_.StopButton.SetEnabled(true);
     LogStatus("Started.");
+}
+
+bool TMainForm::TakeNewCaptureFile() {
+    try {
+        CaptureFileName =
+            CaptureFolder(Options.captureFolder).NewCapture(std::chrono::system_clock::now());
+        return true;
+    } catch (const std::runtime_error& error) {
+        LogStatus(std::string("Cannot start: ") + error.what() + ". The run is not started.");
+        return false;
+    }
 }
 
 bool TMainForm::OpenCaptureFile() {
@@ -366,9 +386,11 @@ std::string TMainForm::StartFailureText(CaptureRun::StartResult result) const {
 }
 
 void TMainForm::EndStart() {
-    run_->Abandon();
-    threadsLeftRunning_ = threadsLeftRunning_ || run_->Stranded();
-    run_.reset();  // closes the capture file, removing it if this run made it
+    if (run_) {
+        run_->Abandon();
+        threadsLeftRunning_ = threadsLeftRunning_ || run_->Stranded();
+        run_.reset();  // closes the capture file, removing it if this run made it
+    }
     lastOutcome_ = RunOutcome::NotSaved;
     EnableRunControls(true);
     controls_.StartInButton.SetVisible(true);
@@ -472,7 +494,8 @@ void TMainForm::NoteSaveOutcome() {
     // A run stopped because its disk fell behind lost what the board went on sending.
     const bool cutShort = stopReason_ == StopReason::DiskTooSlow;
     if (result == TReadThread::SaveResult::Saved) {
-        lastOutcome_ = framesLost_ == 0 && !cutShort ? RunOutcome::Saved : RunOutcome::SavedWithLosses;
+        lastOutcome_ =
+            framesLost_ == 0 && !cutShort ? RunOutcome::Saved : RunOutcome::SavedWithLosses;
         return;
     }
     if (StreamedFileKept(result)) {
@@ -529,14 +552,14 @@ void TMainForm::WriteSidecar(const RunRecord& record) {
     // As durable as the capture it describes: made to reach the disk only when the run was
     // asked to make its capture durable (--sync). Otherwise flushing it would, on common
     // file systems, force the whole capture out to the disk at every stop.
-    const std::string problem = Sidecar::Write(path, record, Options.stream && Options.syncSeconds > 0);
+    const std::string problem =
+        Sidecar::Write(path, record, Options.stream && Options.syncSeconds > 0);
     if (problem.empty()) {
         lastSidecar_ = path;
         return;
     }
-    const std::string text =
-        Substitute("Cannot write the sidecar \"%1\": %2. The capture file is not affected.",
-                   {path, problem});
+    const std::string text = Substitute(
+        "Cannot write the sidecar \"%1\": %2. The capture file is not affected.", {path, problem});
     LogStatus(text);
     std::fprintf(stderr, "digirec: %s\n", text.c_str());
     // Better none than one that describes an earlier capture.

@@ -130,6 +130,9 @@ private:
 
     //! Starts a capture run on DeviceIndex.
     void StartRun();
+    //! With a capture folder: a new file there for the run about to start; false (and said in
+    //! the log) when none can be made.
+    bool TakeNewCaptureFile();
     //! Opens the capture file; false when the run must not start without it.
     bool OpenCaptureFile();
     //! Why the run could not start, as the log says it.
@@ -173,8 +176,8 @@ private:
     uint32_t framesLost_ = 0;         //!< Frames of this run that failed before its stop began
     uint32_t attemptsAtStop_ = UINT32_MAX;  //!< Frames attempted when the stop began
     StopReason stopReason_ = StopReason::Unknown;
-    bool fileRewritten_ = false;  //!< The save emptied the capture file (it failed later on)
-    bool streamed_ = false;       //!< The run writes its frames as they arrive
+    bool fileRewritten_ = false;      //!< The save emptied the capture file (it failed later on)
+    bool streamed_ = false;           //!< The run writes its frames as they arrive
     bool streamWriteFailed_ = false;  //!< A streamed write failed: the file ends on a whole frame
     std::optional<RunRecord> lastRecord_;
     std::string lastSidecar_;

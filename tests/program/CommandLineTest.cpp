@@ -12,7 +12,9 @@ struct ParseCase {
     CommandLine expected;
 };
 
-void PrintTo(const ParseCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ParseCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 CommandLine Capture(std::string file) {
     CommandLine line;
@@ -41,51 +43,94 @@ CommandLine Export(std::string file, void (*change)(ExportOptions&)) {
 const ParseCase kParseCases[] = {
     {"Nothing", {}, {}},
     {"CaptureFileOnly", {"cap.bin"}, Capture("cap.bin")},
-    {"DeviceLibraryBefore", {"--device-library", "/opt/v.so", "cap.bin"},
+    {"DeviceLibraryBefore",
+     {"--device-library", "/opt/v.so", "cap.bin"},
      With(Capture("cap.bin"), [](CommandLine& l) { l.deviceLibrary = "/opt/v.so"; })},
-    {"DeviceLibraryAfterWithEquals", {"cap.bin", "--device-library=/opt/v.so"},
+    {"DeviceLibraryAfterWithEquals",
+     {"cap.bin", "--device-library=/opt/v.so"},
      With(Capture("cap.bin"), [](CommandLine& l) { l.deviceLibrary = "/opt/v.so"; })},
-    {"Simulate", {"--simulate", "boards=0x5,clock=1000", "cap.bin"},
+    {"Simulate",
+     {"--simulate", "boards=0x5,clock=1000", "cap.bin"},
      With(Capture("cap.bin"), [](CommandLine& l) { l.simulate = "boards=0x5,clock=1000"; })},
-    {"SimulateValueWithEquals", {"--simulate=end=never", "cap.bin"},
+    {"SimulateValueWithEquals",
+     {"--simulate=end=never", "cap.bin"},
      With(Capture("cap.bin"), [](CommandLine& l) { l.simulate = "end=never"; })},
-    {"Headless", {"--headless", "cap.bin"},
+    {"Headless",
+     {"--headless", "cap.bin"},
      With(Capture("cap.bin"), [](CommandLine& l) { l.headless = true; })},
     {"HelpEndsParsing", {"--help", "--bogus"}, With({}, [](CommandLine& l) { l.help = true; })},
-    {"VersionEndsParsing", {"cap.bin", "--version", "extra", "more"},
+    {"VersionEndsParsing",
+     {"cap.bin", "--version", "extra", "more"},
      With(Capture("cap.bin"), [](CommandLine& l) { l.version = true; })},
     {"DoubleDashEndsOptions", {"--", "--help"}, Capture("--help")},
     {"LoneDashIsAFile", {"-"}, Capture("-")},
     {"PathWithBlanks", {"my capture.bin"}, Capture("my capture.bin")},
-    {"LaterValueWins", {"--simulate", "a", "--simulate", "b", "c.bin"},
+    {"LaterValueWins",
+     {"--simulate", "a", "--simulate", "b", "c.bin"},
      With(Capture("c.bin"), [](CommandLine& l) { l.simulate = "b"; })},
-    {"ValueLooksLikeAnOption", {"--simulate", "--bogus", "c.bin"},
+    {"ValueLooksLikeAnOption",
+     {"--simulate", "--bogus", "c.bin"},
      With(Capture("c.bin"), [](CommandLine& l) { l.simulate = "--bogus"; })},
     {"DashNumberAfterDoubleDash", {"--", "-5"}, Capture("-5")},
-    {"HelpKeepsWhatStoodBefore", {"--headless", "--help", "--device-library="},
+    {"HelpKeepsWhatStoodBefore",
+     {"--headless", "--help", "--device-library="},
      With({}, [](CommandLine& l) { l.headless = l.help = true; })},
-    {"NoSidecar", {"--no-sidecar", "c.bin"},
+    {"NoSidecar",
+     {"--no-sidecar", "c.bin"},
      With(Capture("c.bin"), [](CommandLine& l) { l.noSidecar = true; })},
-    {"StreamWithSync", {"c.bin", "--stream", "--sync", "2.5"},
-     With(Capture("c.bin"), [](CommandLine& l) { l.stream = true; l.syncSeconds = 2.5; })},
-    {"SyncWithEqualsBeforeStream", {"--sync=1e-3", "--stream", "c.bin"},
-     With(Capture("c.bin"), [](CommandLine& l) { l.stream = true; l.syncSeconds = 0.001; })},
-    {"FrameLimitSmallest", {"--frame-limit", "1", "c.bin"},
+    {"StreamWithSync",
+     {"c.bin", "--stream", "--sync", "2.5"},
+     With(Capture("c.bin"),
+          [](CommandLine& l) {
+              l.stream = true;
+              l.syncSeconds = 2.5;
+          })},
+    {"SyncWithEqualsBeforeStream",
+     {"--sync=1e-3", "--stream", "c.bin"},
+     With(Capture("c.bin"),
+          [](CommandLine& l) {
+              l.stream = true;
+              l.syncSeconds = 0.001;
+          })},
+    {"FrameLimitSmallest",
+     {"--frame-limit", "1", "c.bin"},
      With(Capture("c.bin"), [](CommandLine& l) { l.frameLimit = 1; })},
-    {"FrameLimitLargest", {"c.bin", "--frame-limit=2147483647"},
+    {"FrameLimitLargest",
+     {"c.bin", "--frame-limit=2147483647"},
      With(Capture("c.bin"), [](CommandLine& l) { l.frameLimit = 2147483647u; })},
+    // The folder's value may be left out (the default folder): an option or the end follows.
+    {"CaptureDirDefault", {"--capture-dir"}, With({}, [](CommandLine& l) { l.captureDir = ""; })},
+    {"CaptureDirDefaultBeforeAnOption",
+     {"--capture-dir", "--headless"},
+     With({},
+          [](CommandLine& l) {
+              l.captureDir = "";
+              l.headless = true;
+          })},
+    {"CaptureDirGiven",
+     {"--headless", "--capture-dir", "/data/runs"},
+     With({},
+          [](CommandLine& l) {
+              l.captureDir = "/data/runs";
+              l.headless = true;
+          })},
+    {"CaptureDirWithEquals",
+     {"--capture-dir=runs"},
+     With({}, [](CommandLine& l) { l.captureDir = "runs"; })},
     // Only the first argument chooses a command.
     {"FileNamedVerifyAfterDoubleDash", {"--", "verify"}, Capture("verify")},
-    {"FileNamedVerifyAfterAnOption", {"--headless", "verify"},
+    {"FileNamedVerifyAfterAnOption",
+     {"--headless", "verify"},
      With(Capture("verify"), [](CommandLine& l) { l.headless = true; })},
     {"Verify", {"verify", "cap.bin"}, Verify("cap.bin")},
     {"VerifyCounterAfterThePath", {"verify", "cap.bin", "--counter"}, Verify("cap.bin", true)},
     {"VerifyFileNamedExport", {"verify", "export"}, Verify("export")},
-    {"VerifyPathStartingWithDash", {"verify", "--counter", "--", "-c.bin"},
-     Verify("-c.bin", true)},
-    {"VerifyHelpNeedsNoFile", {"verify", "--help"},
+    {"VerifyPathStartingWithDash", {"verify", "--counter", "--", "-c.bin"}, Verify("-c.bin", true)},
+    {"VerifyHelpNeedsNoFile",
+     {"verify", "--help"},
      With(Verify(""), [](CommandLine& l) { l.help = true; })},
-    {"ExportVcd", {"export", "cap.bin", "--vcd", "out.vcd"},
+    {"ExportVcd",
+     {"export", "cap.bin", "--vcd", "out.vcd"},
      Export("cap.bin", [](ExportOptions& e) { e.vcdFile = "out.vcd"; })},
     {"ExportEverything",
      {"export", "--sr=out.sr", "--vcd", "out.vcd", "--bus", "--start", "0", "--count", "1",
@@ -100,20 +145,23 @@ const ParseCase kParseCases[] = {
                 e.channels = "0,3,8-15";
                 e.sampleRateHz = 1e6;
             })},
-    {"ExportLargestStart", {"export", "cap.bin", "--sr", "o.sr", "--start=18446744073709551615"},
+    {"ExportLargestStart",
+     {"export", "cap.bin", "--sr", "o.sr", "--start=18446744073709551615"},
      Export("cap.bin",
             [](ExportOptions& e) {
                 e.srFile = "o.sr";
                 e.start = 18446744073709551615u;
             })},
     // 0 is an external clock of unknown rate: one time step per sample.
-    {"ExportSampleRateZero", {"export", "c", "--vcd", "o", "--samplerate", "0"},
+    {"ExportSampleRateZero",
+     {"export", "c", "--vcd", "o", "--samplerate", "0"},
      Export("c",
             [](ExportOptions& e) {
                 e.vcdFile = "o";
                 e.sampleRateHz = 0.0;
             })},
-    {"ExportHelpNeedsNothingElse", {"export", "--help"},
+    {"ExportHelpNeedsNothingElse",
+     {"export", "--help"},
      With(Export("", [](ExportOptions&) {}), [](CommandLine& l) { l.help = true; })},
 };
 
@@ -123,16 +171,17 @@ bool operator==(const VerifyOptions& a, const VerifyOptions& b) {
 
 bool operator==(const ExportOptions& a, const ExportOptions& b) {
     return a.captureFile == b.captureFile && a.vcdFile == b.vcdFile && a.srFile == b.srFile &&
-           a.bus == b.bus && a.start == b.start && a.count == b.count &&
-           a.channels == b.channels && a.sampleRateHz == b.sampleRateHz;
+           a.bus == b.bus && a.start == b.start && a.count == b.count && a.channels == b.channels &&
+           a.sampleRateHz == b.sampleRateHz;
 }
 
 bool operator==(const CommandLine& a, const CommandLine& b) {
     return a.command == b.command && a.captureFile == b.captureFile &&
            a.deviceLibrary == b.deviceLibrary && a.simulate == b.simulate &&
            a.headless == b.headless && a.noSidecar == b.noSidecar && a.stream == b.stream &&
-           a.syncSeconds == b.syncSeconds && a.frameLimit == b.frameLimit && a.help == b.help &&
-           a.version == b.version && a.verify == b.verify && a.exportOptions == b.exportOptions;
+           a.syncSeconds == b.syncSeconds && a.frameLimit == b.frameLimit &&
+           a.captureDir == b.captureDir && a.help == b.help && a.version == b.version &&
+           a.verify == b.verify && a.exportOptions == b.exportOptions;
 }
 
 class ParseTest : public ::testing::TestWithParam<ParseCase> {};
@@ -150,7 +199,9 @@ struct ErrorCase {
     const char* says;  // part of the error message
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ErrorCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const ErrorCase kErrorCases[] = {
     {"UnknownOption", {"--bogus", "cap.bin"}, "unknown option: --bogus"},
@@ -162,8 +213,7 @@ const ErrorCase kErrorCases[] = {
     {"MissingSettings", {"cap.bin", "--simulate"}, "--simulate needs a value"},
     {"ValueForAFlag", {"--headless=yes"}, "--headless takes no value"},
     {"ValueForHelp", {"--help=all"}, "--help takes no value"},
-    {"SimulationWithVendorLibrary", {"--simulate", "a", "--device-library", "v.so"},
-     "--simulate"},
+    {"SimulationWithVendorLibrary", {"--simulate", "a", "--device-library", "v.so"}, "--simulate"},
     {"UnknownOptionWithValue", {"--bogus=1", "cap.bin"}, "unknown option: --bogus"},
     {"DashNumber", {"-5"}, "unknown option: -5"},
     {"TripleDash", {"---x"}, "unknown option: ---x"},
@@ -174,42 +224,57 @@ const ErrorCase kErrorCases[] = {
     {"BadValueBeforeHelp", {"--frame-limit", "0", "--help"}, "--frame-limit"},
     {"CommandOptionWhenRecording", {"--counter", "cap.bin"}, "unknown option: --counter"},
     {"SyncWithoutStream", {"--sync", "1", "cap.bin"}, "--sync applies to --stream only"},
-    {"SyncZero", {"--stream", "--sync", "0", "c"},
+    {"SyncZero",
+     {"--stream", "--sync", "0", "c"},
      "option --sync needs a number of seconds above 0, not \"0\""},
     {"SyncNegative", {"--stream", "--sync", "-1", "c"}, "--sync needs a number of seconds"},
     {"SyncInfinite", {"--stream", "--sync=inf", "c"}, "--sync needs a number of seconds"},
     {"SyncMissing", {"c", "--stream", "--sync"}, "option --sync needs a value"},
-    {"FrameLimitZero", {"--frame-limit", "0", "c"},
+    {"FrameLimitZero",
+     {"--frame-limit", "0", "c"},
      "option --frame-limit needs a whole number of at least 1, not \"0\""},
     {"FrameLimitNegative", {"--frame-limit=-1", "c"}, "--frame-limit needs a whole number"},
     {"FrameLimitTrailingText", {"--frame-limit", "12k", "c"}, "not \"12k\""},
     // The acquisition thread's frame counter is 32-bit signed.
-    {"FrameLimitTooLarge", {"--frame-limit", "2147483648", "c"},
+    {"FrameLimitTooLarge",
+     {"--frame-limit", "2147483648", "c"},
      "option --frame-limit: 2147483648 is too large (at most 2147483647)"},
+    {"CaptureDirAndFile", {"--capture-dir", "runs", "c.bin"}, "not both"},
+    {"CaptureDirDefaultAndFile", {"c.bin", "--capture-dir"}, "not both"},
+    {"CaptureDirEmpty", {"--capture-dir=", "--headless"}, "--capture-dir needs a value"},
     {"VerifyWithoutFile", {"verify"}, "verify needs a CAPTURE_FILE"},
     {"VerifyTwoFiles", {"verify", "a", "b"}, "unexpected argument: b"},
     {"VerifyRecordingOption", {"verify", "--headless", "a"}, "unknown option: --headless"},
     {"VerifyCounterWithValue", {"verify", "--counter=yes", "a"}, "--counter takes no value"},
-    {"ExportWithoutFormat", {"export", "cap.bin", "--bus"},
+    {"ExportWithoutFormat",
+     {"export", "cap.bin", "--bus"},
      "export needs --vcd OUT.vcd or --sr OUT.sr"},
     {"ExportWithoutFile", {"export", "--vcd", "o.vcd"}, "export needs a CAPTURE_FILE"},
     {"ExportVcdMissing", {"export", "cap.bin", "--vcd"}, "option --vcd needs a value"},
     {"ExportSrEmpty", {"export", "--sr=", "cap.bin"}, "option --sr needs a value"},
-    {"ExportChannelsEmpty", {"export", "c", "--vcd", "o", "--channels="},
+    {"ExportChannelsEmpty",
+     {"export", "c", "--vcd", "o", "--channels="},
      "--channels needs a value"},
-    {"ExportNegativeStart", {"export", "c", "--vcd", "o", "--start", "-1"},
+    {"ExportNegativeStart",
+     {"export", "c", "--vcd", "o", "--start", "-1"},
      "option --start needs a whole number of at least 0, not \"-1\""},
-    {"ExportStartTooLarge", {"export", "c", "--vcd", "o", "--start", "18446744073709551616"},
+    {"ExportStartTooLarge",
+     {"export", "c", "--vcd", "o", "--start", "18446744073709551616"},
      "--start: 18446744073709551616 is too large"},
-    {"ExportCountZero", {"export", "c", "--vcd", "o", "--count=0"},
+    {"ExportCountZero",
+     {"export", "c", "--vcd", "o", "--count=0"},
      "option --count needs a whole number of at least 1"},
-    {"ExportSampleRateNegative", {"export", "c", "--vcd", "o", "--samplerate", "-1"},
+    {"ExportSampleRateNegative",
+     {"export", "c", "--vcd", "o", "--samplerate", "-1"},
      "option --samplerate needs a rate in Hz, or 0 for an external clock, not \"-1\""},
-    {"ExportSampleRateText", {"export", "c", "--vcd", "o", "--samplerate", "fast"},
+    {"ExportSampleRateText",
+     {"export", "c", "--vcd", "o", "--samplerate", "fast"},
      "--samplerate needs a rate in Hz"},
-    {"ExportSampleRateNan", {"export", "c", "--vcd", "o", "--samplerate=nan"},
+    {"ExportSampleRateNan",
+     {"export", "c", "--vcd", "o", "--samplerate=nan"},
      "--samplerate needs a rate in Hz"},
-    {"ExportSampleRateInfinite", {"export", "c", "--vcd", "o", "--samplerate", "inf"},
+    {"ExportSampleRateInfinite",
+     {"export", "c", "--vcd", "o", "--samplerate", "inf"},
      "--samplerate needs a rate in Hz"},
     {"ExportVersion", {"export", "--version"}, "unknown option: --version"},
 };
@@ -232,10 +297,9 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, ParseErrorTest, ::testing::ValuesIn(kError
 TEST(CommandLineHelp, ListsEveryOptionAndTheSimulationSettings) {
     const std::string help = HelpText("SIMULATION KEYS");
     EXPECT_EQ(help.rfind(UsageText(), 0), 0u);
-    for (const char* option :
-         {"--device-library PATH", "--simulate SETTINGS", "--headless", "--no-sidecar",
-          "--stream", "--sync SECONDS", "--frame-limit N", "--help", "--version", "verify",
-          "export", "SIMULATION KEYS\n"}) {
+    for (const char* option : {"--device-library PATH", "--simulate SETTINGS", "--headless",
+                               "--no-sidecar", "--stream", "--sync SECONDS", "--frame-limit N",
+                               "--help", "--version", "verify", "export", "SIMULATION KEYS\n"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }
@@ -249,8 +313,8 @@ TEST(CommandLineHelp, EachCommandHasItsOwnUsageAndHelp) {
         {CommandLine::Command::Verify, VerifyHelpText(), {"--counter", "--help"}},
         {CommandLine::Command::Export,
          ExportHelpText(),
-         {"--vcd OUT.vcd", "--sr OUT.sr", "--bus", "--start SAMPLE", "--count N",
-          "--channels LIST", "--samplerate HZ", "--help"}},
+         {"--vcd OUT.vcd", "--sr OUT.sr", "--bus", "--start SAMPLE", "--count N", "--channels LIST",
+          "--samplerate HZ", "--help"}},
     };
     const std::string mainHelp = HelpText("");
     for (const auto& c : commands) {
