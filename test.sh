@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the plain build with warnings as
 # errors, the same tests under AddressSanitizer + UndefinedBehaviorSanitizer, the core
-# (threads, device, capture) tests under ThreadSanitizer, and the core built for Windows and
-# tested under Wine.
+# (threads, device, capture) tests under ThreadSanitizer, the core built for 64-bit Windows and
+# tested under Wine, the parts that differ in 32-bit Windows under 32-bit Wine, the Debian
+# package and the Windows zips.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 wine xvfb xxhash sigrok-cli
+scripts/install-deps.sh g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine \
+    wine32:i386 xvfb xxhash sigrok-cli lintian man-db
 
 jobs=$(nproc)
 run_suite() {  # name, cmake options..., then -- ctest options
@@ -32,3 +34,15 @@ run_suite tsan -DDIGIREC_SANITIZE=thread -DDIGIREC_GUI=OFF
 
 echo "== windows" >&2
 scripts/test-windows.sh
+
+# 32-bit Windows: what differs from the 64-bit build (loading the vendor library, with its
+# __stdcall names and the other word size; the readouts' extended precision; the program).
+echo "== windows32" >&2
+DIGIREC_WINDOWS_ARCH=i686 \
+    DIGIREC_WINDOWS_TESTS='VendorLibrary|SharedLibrary|SimulatedLibrary|DeviceLibraryChoice|Readouts|NextThroughput|ProgramNeedsOnlyWindowsDlls' \
+    DIGIREC_WINDOWS_TARGETS='core_tests form_tests digirec digirecw' scripts/test-windows.sh
+
+echo "== package" >&2
+scripts/test-package.sh
+echo "== windows zips" >&2
+scripts/make-windows-zips.sh

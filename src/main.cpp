@@ -146,6 +146,7 @@ int Record(const CommandLine& options, char* programName) {
         return ReportUsageError(error.what());
     }
     if (!device.error.empty()) std::fprintf(stderr, "digirec: %s\n", device.error.c_str());
+    if (!device.note.empty()) std::fprintf(stderr, "digirec: %s\n", device.note.c_str());
     return Finish(window ? RunWindow(device, options.captureFile, runOptions, programName)
                          : RunConsole(device, options.captureFile, runOptions));
 }

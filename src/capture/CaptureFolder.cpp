@@ -29,8 +29,10 @@ std::string CaptureFolder::NewCapture(std::chrono::system_clock::time_point star
     const std::string stem = folder_ + (endsWithSeparator ? "" : "/") + "digirec_" +
                              platform::LocalTimeForFileName(start);
     for (int attempt = 1; attempt <= kMostNamesTried; ++attempt) {
-        const std::string path =
-            stem + (attempt == 1 ? std::string() : "-" + std::to_string(attempt)) + ".bin";
+        std::string path = stem;
+        // Appended piece by piece: "-" + to_string() draws a false -Wrestrict from g++ 12.
+        if (attempt > 1) path.append("-").append(std::to_string(attempt));
+        path.append(".bin");
         platform::File file;
         const uint32_t error = file.Open(path);
         if (error != 0 && error != platform::File::Locked) {
