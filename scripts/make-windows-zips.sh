@@ -50,9 +50,18 @@ wine wineboot >/dev/null 2>&1 || true
 failures=0
 for name in win64 win32; do
     zip="digirec-$version-$name"
+    if [ "$name" = win32 ] && ! scripts/runs-32-bit.sh; then
+        echo "note: $zip not run: this machine's kernel runs no 32-bit programs, nor 32-bit Wine" >&2
+        continue
+    fi
     (cd "$check" && cmake -E tar xf "$out/$zip.zip")
     folder="$check/$zip"
     cp "$folder/simulated/VELMOR.dll" "$folder/"
+    line=$(cd "$folder" && wine ./digirec.exe --version | tr -d '\r') || true
+    case "$line" in
+        "digirec $version"*) ;;
+        *) echo "FAILED: $zip: digirec.exe --version says \"$line\"" >&2; failures=$((failures + 1)) ;;
+    esac
     status=0
     (cd "$folder" && DIGIREC_SIMULATE=end=400000 wine ./digirec.exe --headless c.bin \
         >out.txt 2>err.txt) || status=$?

@@ -20,6 +20,25 @@ trap cleanup EXIT
 failures=0
 fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
 
+if git rev-parse --git-dir >/dev/null 2>&1; then
+    # The sources as a tarball, without .git: `git archive` stamps the commit into them, and
+    # the build's version line names it; a copy without that stamp names none.
+    echo "-- a tarball of the sources (git archive) builds its version line" >&2
+    tarball="$work/tarball"
+    mkdir -p "$tarball"
+    git archive HEAD | tar -x -C "$tarball"
+    cmake -S "$tarball" -B "$tarball/build" -G Ninja -DDIGIREC_TESTS=OFF -DDIGIREC_BENCH=OFF \
+        -DDIGIREC_GUI=OFF >/dev/null
+    cmake --build "$tarball/build" --target digirec_commit >/dev/null
+    grep -q "DIGIREC_COMMIT \"$(git rev-parse --short=7 HEAD)" \
+        "$tarball/build/generated/DigirecCommit.h" ||
+        fail "the tarball's build does not name commit $(git rev-parse --short=7 HEAD)"
+    echo '$Format:%h$' >"$tarball/cmake/source-commit.txt"
+    cmake --build "$tarball/build" --target digirec_commit >/dev/null
+    grep -q 'DIGIREC_COMMIT ""' "$tarball/build/generated/DigirecCommit.h" ||
+        fail "an unstamped copy of the sources names a commit"
+fi
+
 echo "-- the package's name names the version: $(basename "$deb")" >&2
 [ "$(basename "$deb")" = "digirec_${version}_$(dpkg --print-architecture).deb" ] ||
     fail "the package is $(basename "$deb"), not digirec_${version}_$(dpkg --print-architecture).deb"

@@ -5,7 +5,7 @@
 # DIGIREC_WINDOWS_ARCH=i686 builds for 32-bit Windows instead (run under 32-bit Wine);
 # DIGIREC_WINDOWS_BUILD chooses the build folder (default build/windows, build/windows32);
 # DIGIREC_WINDOWS_TESTS, a ctest -R pattern, runs only those tests, and then only
-# DIGIREC_WINDOWS_TARGETS are built.
+# DIGIREC_WINDOWS_TARGETS are built; DIGIREC_WINDOWS_BUILD_ONLY=1 builds and runs nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 arch=${DIGIREC_WINDOWS_ARCH:-x86_64}
@@ -23,6 +23,8 @@ fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$arch.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIGIREC_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" "${targets[@]}"
+# Where Wine cannot run this build (32-bit Wine on a kernel without 32-bit programs).
+[ -z "${DIGIREC_WINDOWS_BUILD_ONLY:-}" ] || exit 0
 
 case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 export WINEPREFIX="$build/wine/prefix" HOME="$build/wine/home" WINEDEBUG=-all
