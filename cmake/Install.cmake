@@ -8,12 +8,15 @@ if(TARGET digirecw)
 endif()
 
 # The simulated board as a vendor library, for people writing or testing against the library
-# interface (digirec --device-library <prefix>/lib/digirec/VELMOR.so). It lives in digirec's own
-# folder, never on the system's library path: no other program is to find it by accident.
-set(DIGIREC_PRIVATE_LIBDIR lib/digirec)
+# interface (digirec --device-library <prefix>/lib/digirec/simulated/VELMOR.so). It lives in
+# digirec's own folder, never on the system's library path: no other program is to find it by
+# accident. (One folder deeper than lib/digirec also keeps CPack from adding ldconfig calls to
+# the package, which it does for any library whose folder or the one above is /usr/lib.)
+set(DIGIREC_SIMULATED_LIBDIR lib/digirec/simulated)
 install(TARGETS simulated_library
-    LIBRARY DESTINATION ${DIGIREC_PRIVATE_LIBDIR} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
-    RUNTIME DESTINATION ${DIGIREC_PRIVATE_LIBDIR})
+    LIBRARY DESTINATION ${DIGIREC_SIMULATED_LIBDIR}
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+    RUNTIME DESTINATION ${DIGIREC_SIMULATED_LIBDIR})
 
 install(FILES README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/docs)
@@ -58,7 +61,8 @@ if(NOT WIN32)
     endif()
     execute_process(COMMAND date -u -R -d "@${digirec_changelog_date}"
         OUTPUT_VARIABLE DIGIREC_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE)
-    set(DIGIREC_MAINTAINER "digirec developers <digirec@localhost>" CACHE STRING
+    # A stand-in until the owner names a maintainer: example.org is reserved for examples.
+    set(DIGIREC_MAINTAINER "digirec developers <digirec@example.org>" CACHE STRING
         "The Debian package's Maintainer field")
     configure_file(packaging/changelog.in ${digirec_package_doc}/changelog @ONLY)
     add_custom_command(OUTPUT ${digirec_package_doc}/changelog.gz
@@ -75,20 +79,22 @@ if(NOT WIN32)
     set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DIGIREC_MAINTAINER}")
     set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
         "records a USB digital I/O board's input stream into capture files")
-    set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-        "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n"
-        "digirec records the continuous 16-bit digital input stream of a USB digital I/O\n"
-        "board into raw capture files, with a sidecar that says what each file holds. It\n"
-        "runs with a window or headless, checks captures against their sidecars (verify)\n"
-        "and exports them for waveform viewers (export). The board vendor's library is\n"
-        "loaded at run time; a simulated board is built in.")
+    # The synopsis above is the first line; CPack puts it there itself. Lines of at most 80.
+    string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+        "digirec records the continuous 16-bit digital input stream of a USB\n"
+        "digital I/O board into raw capture files, with a sidecar that says what\n"
+        "each file holds. It runs with a window or headless, checks captures\n"
+        "against their sidecars (verify) and exports them for waveform viewers\n"
+        "(export). The board vendor's library is loaded at run time; a simulated\n"
+        "board is built in.")
     set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     # dpkg-shlibdeps reads the simulated library too, which needs no entry of its own: it lives
     # outside the library path and nothing links against it.
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_PREFIX}/${DIGIREC_PRIVATE_LIBDIR})
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
+        ${CMAKE_INSTALL_PREFIX}/${DIGIREC_SIMULATED_LIBDIR})
     set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
     set(CPACK_STRIP_FILES ON)
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

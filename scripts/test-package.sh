@@ -76,7 +76,7 @@ grep -q "\"digirec_version\": \"$version\"" "$work/elsewhere/x.bin.json" ||
     fail "the sidecar does not name version $version"
 
 echo "-- the simulated vendor library in digirec's own folder" >&2
-library="$root/usr/lib/digirec/VELMOR.so"
+library="$root/usr/lib/digirec/simulated/VELMOR.so"
 [ -f "$library" ] || fail "no $library"
 (cd "$work/elsewhere" && DIGIREC_SIMULATE=end=100000 "$digirec" --headless \
     --device-library "$library" y.bin >/dev/null 2>"$work/library.txt") ||
