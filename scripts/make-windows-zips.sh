@@ -23,9 +23,9 @@ for flavour in win64:x86_64:32 win32:i686:64; do
     stage="$out/$zip"
     rm -rf "$stage" "$out/$zip.zip"
     mkdir -p "$stage/simulated"
-    "$triple-strip" -o "$stage/digirec.exe" "$build/digirec.exe"
-    "$triple-strip" -o "$stage/digirecw.exe" "$build/digirecw.exe"
-    "$triple-strip" -o "$stage/simulated/VELMOR.dll" "$build/VELMOR.dll"
+    "$triple-w64-mingw32-strip" -o "$stage/digirec.exe" "$build/digirec.exe"
+    "$triple-w64-mingw32-strip" -o "$stage/digirecw.exe" "$build/digirecw.exe"
+    "$triple-w64-mingw32-strip" -o "$stage/simulated/VELMOR.dll" "$build/VELMOR.dll"
     sed -e "s/@VERSION@/$version/g" -e "s/@BITS@/$bits/g" -e "s/@OTHER_BITS@/$other/g" \
         -e "s/@ZIP@/$zip.zip/g" packaging/windows-README.txt | sed 's/$/\r/' >"$stage/README.txt"
     printf '%s\r\n' "This VELMOR.dll is a simulation of a board, for trying digirec without one; it" \

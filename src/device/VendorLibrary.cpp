@@ -22,7 +22,7 @@ template <typename Function>
 struct ArgumentBytes;
 template <typename Result, typename... Arguments>
 struct ArgumentBytes<Result(DIGIREC_VENDOR_CALL*)(Arguments...)> {
-    static constexpr size_t value = (((sizeof(Arguments) + 3) / 4 * 4) + ... + 0);
+    static constexpr size_t Value = (((sizeof(Arguments) + 3) / 4 * 4) + ... + 0);
 };
 
 //! The names a function may be exported under, plain first.
@@ -31,7 +31,7 @@ std::vector<std::string> ExportNames(const char* name) {
     std::vector<std::string> names{name};
     if constexpr (kStdcallDecoration) {
         const std::string decorated =
-            std::string(name).append("@").append(std::to_string(ArgumentBytes<Function>::value));
+            std::string(name).append("@").append(std::to_string(ArgumentBytes<Function>::Value));
         names.push_back("_" + decorated);
         names.push_back(decorated);
     }
