@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the plain build with warnings as
 # errors, the same tests under AddressSanitizer + UndefinedBehaviorSanitizer, the core
-# (threads, device, capture) tests under ThreadSanitizer, and the core built for Windows and
-# tested under Wine.
+# (threads, device, capture) tests under ThreadSanitizer, the core built for 64-bit Windows and
+# tested under Wine, the parts that differ in 32-bit Windows under 32-bit Wine, the Debian
+# package and the Windows zips.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine64 wine xvfb xxhash sigrok-cli
+# 32-bit Wine only where the kernel runs 32-bit programs (scripts/runs-32-bit.sh says why).
+wine32=()
+scripts/runs-32-bit.sh && wine32=(wine32:i386)
+scripts/install-deps.sh g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine \
+    "${wine32[@]}" xvfb xxhash sigrok-cli lintian man-db
 
 jobs=$(nproc)
 run_suite() {  # name, cmake options..., then -- ctest options
@@ -32,3 +37,20 @@ run_suite tsan -DDIGIREC_SANITIZE=thread -DDIGIREC_GUI=OFF
 
 echo "== windows" >&2
 scripts/test-windows.sh
+
+# 32-bit Windows: what differs from the 64-bit build (loading the vendor library, with its
+# __stdcall names and the other word size; the readouts' extended precision; the program).
+echo "== windows32" >&2
+if [ ${#wine32[@]} -eq 0 ]; then
+    echo "note: this machine's kernel runs no 32-bit programs, so neither does 32-bit Wine:" \
+        "the 32-bit Windows build is built, its tests are not run" >&2
+    export DIGIREC_WINDOWS_BUILD_ONLY=1
+fi
+DIGIREC_WINDOWS_ARCH=i686 \
+    DIGIREC_WINDOWS_TESTS='VendorLibrary|SharedLibrary|SimulatedLibrary|DeviceLibraryChoice|Readouts|NextThroughput|ProgramNeedsOnlyWindowsDlls' \
+    DIGIREC_WINDOWS_TARGETS='core_tests form_tests digirec digirecw' scripts/test-windows.sh
+
+echo "== package" >&2
+scripts/test-package.sh
+echo "== windows zips" >&2
+scripts/make-windows-zips.sh

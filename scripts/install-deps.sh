@@ -13,6 +13,12 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# Packages of another architecture (wine32:i386) need that architecture added first.
+foreign=()
+for p in "${missing[@]}"; do
+    case "$p" in *:*) foreign+=("${p#*:}") ;; esac
+done
+
 echo "digirec: installing Debian packages: ${missing[*]}" >&2
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
@@ -20,5 +26,9 @@ if [ "$(id -u)" -ne 0 ]; then
     sudo=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
+for arch in $(printf '%s\n' "${foreign[@]}" | sort -u); do
+    dpkg --print-foreign-architectures | grep -qx "$arch" ||
+        "${sudo[@]}" dpkg --add-architecture "$arch"
+done
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2

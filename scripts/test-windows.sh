@@ -2,15 +2,29 @@
 # Cross-builds everything but the Qt window for 64-bit Windows, runs the tests under Wine, then
 # digirec.exe itself (scripts/test-windows-program.sh).
 # Wine gets its own HOME and prefix inside the build folder, never the user's.
-# DIGIREC_WINDOWS_BUILD chooses the build folder (default build/windows).
+# DIGIREC_WINDOWS_ARCH=i686 builds for 32-bit Windows instead (run under 32-bit Wine);
+# DIGIREC_WINDOWS_BUILD chooses the build folder (default build/windows, build/windows32);
+# DIGIREC_WINDOWS_TESTS, a ctest -R pattern, runs only those tests, and then only
+# DIGIREC_WINDOWS_TARGETS are built; DIGIREC_WINDOWS_BUILD_ONLY=1 builds and runs nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${DIGIREC_WINDOWS_BUILD:-build/windows}
+arch=${DIGIREC_WINDOWS_ARCH:-x86_64}
+default_build=build/windows
+[ "$arch" = x86_64 ] || default_build=build/windows32
+build=${DIGIREC_WINDOWS_BUILD:-$default_build}
+tests=()
+targets=()
+if [ -n "${DIGIREC_WINDOWS_TESTS:-}" ]; then
+    tests=(-R "$DIGIREC_WINDOWS_TESTS")
+    read -r -a targets <<<"--target ${DIGIREC_WINDOWS_TARGETS:-all}"
+fi
 # The toolchain alone chooses what a Windows build holds (no Qt window, no benchmarks), as it
 # does for a user who configures with nothing else.
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$arch.cmake" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIGIREC_WERROR=ON >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)" "${targets[@]}"
+# Where Wine cannot run this build (32-bit Wine on a kernel without 32-bit programs).
+[ -z "${DIGIREC_WINDOWS_BUILD_ONLY:-}" ] || exit 0
 
 case "$build" in /*) ;; *) build="$PWD/$build" ;; esac
 export WINEPREFIX="$build/wine/prefix" HOME="$build/wine/home" WINEDEBUG=-all
@@ -36,7 +50,8 @@ wine wineboot >/dev/null 2>&1 || true
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
 # Now and then a test program under Wine ends at once with no output of its own, a start-up
 # failure of Wine's rather than of the test: such a test gets one more try.
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 --repeat until-pass:2
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 --repeat until-pass:2 \
+    "${tests[@]}"
 # The program itself, as a user runs it; its log compared with the Linux build's when there is
 # one (./test.sh builds it first).
 linux_program=""

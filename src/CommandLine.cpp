@@ -120,6 +120,11 @@ void AddOptions(CLI::App& app, std::span<const OptionEntry> table, const OptionA
             continue;
         }
         const auto take = actions.values.at(entry.longName);
+        if (entry.valueOptional) {
+            // Its value may be left out: take then gets an empty one.
+            app.add_option_function<std::string>(names, take)->expected(0, 1)->trigger_on_parse();
+            continue;
+        }
         app.add_option_function<std::string>(names,
                                              [longName, take](const std::string& value) {
                                                  if (value.empty()) throw NeedsValue(longName);
@@ -150,6 +155,13 @@ void CheckOptionWords(const CLI::App& app, const std::vector<std::string>& argum
             throw std::invalid_argument("unknown option: " + name);
         }
         const bool inlineValue = equals != std::string::npos;
+        if (option->get_items_expected_min() == 0 && option->get_items_expected_max() == 1) {
+            if (inlineValue && equals + 1 == argument.size()) throw NeedsValue(name);
+            const bool valueFollows = !inlineValue && next + 1 < arguments.size() &&
+                                      arguments[next + 1].rfind('-', 0) != 0;
+            if (valueFollows) ++next;
+            continue;
+        }
         if (option->get_items_expected_max() == 0) {
             if (inlineValue) throw std::invalid_argument("option " + name + " takes no value");
             if (EndsParsing(name)) return;
@@ -210,6 +222,7 @@ CommandLine ParseRecord(const std::vector<std::string>& arguments) {
     actions.values = {
         {"--device-library", [&](const std::string& v) { result.deviceLibrary = v; }},
         {"--simulate", [&](const std::string& v) { result.simulate = v; }},
+        {"--capture-dir", [&](const std::string& v) { result.captureDir = v; }},
         {"--board",
          // Device indices are bits of the library's 32-bit mask of boards present.
          [&](const std::string& v) { result.board = WholeNumber<int32_t>("--board", v, 0); }},
@@ -240,6 +253,11 @@ CommandLine ParseRecord(const std::vector<std::string>& arguments) {
     const bool ended = Parse(app, arguments);
     result.captureFile = OnePath(*positionals);
     if (ended) return result;
+    if (result.captureDir && !result.captureFile.empty()) {
+        throw std::invalid_argument(
+            "--capture-dir names a folder for new capture files; give it "
+            "or a CAPTURE_FILE, not both");
+    }
     if (!result.deviceLibrary.empty() && !result.simulate.empty()) {
         throw std::invalid_argument(
             "--simulate applies to the simulated board only, not with "

@@ -37,7 +37,10 @@ std::string OptionItems(std::span<const OptionEntry> options) {
         text += ".TP\n";
         if (!option.shortName.empty()) text += "\\fB" + Roff(option.shortName) + "\\fR, ";
         text += "\\fB" + Roff(option.longName) + "\\fR";
-        if (!option.valueName.empty()) text += " \\fI" + Roff(option.valueName) + "\\fR";
+        if (!option.valueName.empty()) {
+            const std::string value = "\\fI" + Roff(option.valueName) + "\\fR";
+            text += option.valueOptional ? " [" + value + "]" : " " + value;
+        }
         text += "\n" + Roff(option.help) + "\n";
     }
     return text;

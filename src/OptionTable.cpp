@@ -44,6 +44,11 @@ constexpr std::array kRecordOptions{
     OptionEntry{"", "--time", "DURATION",
                 "stop after DURATION of capture: 500ms, 10s, 5m, 2h (with\n"
                 "a board that tells its clock, exactly that time's samples)"},
+    OptionEntry{"", "--capture-dir", "DIR",
+                "instead of CAPTURE_FILE: each run writes a new file in\n"
+                "DIR named by its start time (default: a digirec folder\n"
+                "in the user's documents)",
+                Completion::File, true},
 };
 
 constexpr std::array kVerifyOptions{
@@ -149,7 +154,10 @@ std::string OptionLines(std::span<const OptionEntry> options, size_t helpColumn)
             line += "    ";
         }
         line += option.longName;
-        if (!option.valueName.empty()) line.append(" ").append(option.valueName);
+        if (!option.valueName.empty()) {
+            line.append(option.valueOptional ? " [" : " ").append(option.valueName);
+            if (option.valueOptional) line.append("]");
+        }
         line.resize(std::max(line.size() + 2, helpColumn), ' ');
         // The help's words, wrapped at kWidth, its further lines in the help column.
         size_t column = line.size();

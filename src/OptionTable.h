@@ -17,6 +17,8 @@ struct OptionEntry {
     std::string_view help;
     //! What the shell completes its value with.
     enum class Completion { None, File, SimulatedBoard } completion = Completion::None;
+    //! The value may be left out ("--capture-dir" alone); help shows it in brackets.
+    bool valueOptional = false;
 };
 
 //! A command, named by the first argument.

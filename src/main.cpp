@@ -9,6 +9,7 @@
 
 #include "BoardListing.h"
 #include "CommandLine.h"
+#include "ProgramVersion.h"
 #include "commands/ExportCommand.h"
 #include "commands/InspectCommand.h"
 #include "commands/VerifyCommand.h"
@@ -18,6 +19,7 @@
 #include "form/FaceOutcome.h"
 #include "form/RunOptions.h"
 #include "platform/DisplayProbe.h"
+#include "platform/Folders.h"
 #include "platform/ProgramArguments.h"
 #include "platform/TerminationSignals.h"
 #ifdef DIGIREC_QT_FACE
@@ -55,6 +57,20 @@ FaceOutcome RunConsole(DeviceLibraryChoice& device, const std::string& captureFi
     return face.Run(device.error);
 }
 
+//! The folder --capture-dir gives, its default where it names none; empty without the option.
+//! Throws std::invalid_argument when the default cannot be found.
+std::string CaptureFolderOf(const CommandLine& options) {
+    if (!options.captureDir) return std::string();
+    if (!options.captureDir->empty()) return *options.captureDir;
+    const std::string documents = platform::DocumentsFolder();
+    if (documents.empty()) {
+        throw std::invalid_argument(
+            "--capture-dir: the user's documents folder is unknown; "
+            "give the folder (--capture-dir DIR)");
+    }
+    return documents + "/digirec";
+}
+
 //! How runs are made and described, from the command line and the device library chosen.
 RunOptions RunOptionsOf(const CommandLine& options, const DeviceLibraryChoice& device) {
     RunOptions run;
@@ -69,6 +85,7 @@ RunOptions RunOptionsOf(const CommandLine& options, const DeviceLibraryChoice& d
     run.simulated = device.simulated;
     run.deviceLibrary = device.libraryPath;
     run.simulationSettings = options.simulate;
+    run.captureFolder = CaptureFolderOf(options);
     return run;
 }
 
@@ -89,7 +106,7 @@ bool UseWindow(const CommandLine& options) {
 FaceOutcome RunWindow(DeviceLibraryChoice& device, const std::string& captureFile,
                       const RunOptions& runOptions, [[maybe_unused]] char* programName,
                       platform::TerminationSignals* termination) {
-    if (captureFile.empty()) {
+    if (captureFile.empty() && runOptions.captureFolder.empty()) {
         // The window still opens and runs, but its capture cannot be saved: say so now.
         std::fprintf(stderr, "digirec: no CAPTURE_FILE given; the capture will not be saved\n%s",
                      UsageText().c_str());
@@ -124,11 +141,12 @@ std::string LoadingText(const CommandLine& options) {
 //! The capture run: the window or the console, on the board the options choose.
 int Record(const CommandLine& options, char* programName) {
     DeviceLibraryChoice device;
+    RunOptions runOptions;
     bool window = false;
     std::unique_ptr<platform::TerminationSignals> termination;
     try {
         window = !options.list && UseWindow(options);
-        if (!window && !options.list && options.captureFile.empty()) {
+        if (!window && !options.list && options.captureFile.empty() && !options.captureDir) {
             return ReportUsageError(options.headless
                                         ? "--headless needs a CAPTURE_FILE"
                                         : "running without a window needs a CAPTURE_FILE");
@@ -141,12 +159,13 @@ int Record(const CommandLine& options, char* programName) {
         device = DeviceLibraryChoice::Make(options.deviceLibrary, options.simulate);
         if (termination) termination->WaitingFor("the start-up");
         if (!device.error.empty()) std::fprintf(stderr, "digirec: %s\n", device.error.c_str());
+        if (!device.note.empty()) std::fprintf(stderr, "digirec: %s\n", device.note.c_str());
         if (options.list) return ListBoards(device, options.json);
         if (options.board) BoardListing::CheckPresent(*device.library, *options.board);
+        runOptions = RunOptionsOf(options, device);
     } catch (const std::invalid_argument& error) {
         return ReportUsageError(error.what());
     }
-    const RunOptions runOptions = RunOptionsOf(options, device);
     return Finish(
         window ? RunWindow(device, options.captureFile, runOptions, programName, termination.get())
                : RunConsole(device, options.captureFile, runOptions, termination.get()));
@@ -170,7 +189,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.version) {
-        std::puts("digirec " DIGIREC_VERSION);
+        std::puts(VersionLine().c_str());
         return 0;
     }
     switch (options.command) {

@@ -20,8 +20,8 @@ public:
 
     virtual uint32_t GetDevices() = 0;
     //! nameSize is in (the buffer's size) and out (the name's length); the last two may be null.
-    virtual uint32_t QueryDeviceInfo(uint32_t index, uint32_t* pid, uint32_t* nameSize,
-                                     char* name, uint32_t* unused1, uint32_t* unused2) = 0;
+    virtual uint32_t QueryDeviceInfo(uint32_t index, uint32_t* pid, uint32_t* nameSize, char* name,
+                                     uint32_t* unused1, uint32_t* unused2) = 0;
     //! Both rates in and out; a read rate of 0 on return means an external clock.
     virtual uint32_t DIO_StreamSetClocks(uint32_t index, double* readHz, double* writeHz) = 0;
     virtual uint32_t DIO_StreamOpen(uint32_t index, uint32_t isRead) = 0;

@@ -1,6 +1,7 @@
 #include "device/DeviceLibraryChoice.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "device/NoBoardLibrary.h"
 #include "device/SimulatedBoard.h"
@@ -25,7 +26,9 @@ DeviceLibraryChoice DeviceLibraryChoice::Make(const std::string& deviceLibrary,
     }
     choice.libraryPath = deviceLibrary;
     try {
-        choice.library = VendorLibrary::Load(deviceLibrary);
+        std::unique_ptr<VendorLibrary> vendor = VendorLibrary::Load(deviceLibrary);
+        choice.note = vendor->ExportNames();
+        choice.library = std::move(vendor);
     } catch (const std::runtime_error& error) {
         choice.library = std::make_unique<NoBoardLibrary>();
         choice.error = error.what();

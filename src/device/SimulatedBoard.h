@@ -30,12 +30,12 @@
 //! text there.
 class SimulatedBoard : public DeviceLibrary {
 public:
-    static constexpr uint32_t ErrorStreamNotOpen = 21;  //!< Frame or FIFO clear without open
-    static constexpr uint32_t ErrorFrameFailed = 31;    //!< The default fail-code
-    static constexpr uint32_t ErrorBadArgument = 87;    //!< Null pointer, bit out of range
-    static constexpr uint32_t ErrorTimeout = 121;       //!< A frame read gave up waiting
+    static constexpr uint32_t ErrorStreamNotOpen = 21;      //!< Frame or FIFO clear without open
+    static constexpr uint32_t ErrorFrameFailed = 31;        //!< The default fail-code
+    static constexpr uint32_t ErrorBadArgument = 87;        //!< Null pointer, bit out of range
+    static constexpr uint32_t ErrorTimeout = 121;           //!< A frame read gave up waiting
     static constexpr uint32_t ErrorOverrun = OverrunError;  //!< The reader fell behind the FIFO
-    static constexpr uint32_t ErrorNoBoard = 1167;      //!< Index not present, or vanished
+    static constexpr uint32_t ErrorNoBoard = 1167;          //!< Index not present, or vanished
 
     explicit SimulatedBoard(SimulatedBoardSettings settings = {});
 

@@ -24,9 +24,9 @@ struct SimulatedBoardSettings {
     std::string name = "Simulated DIO board";
     uint32_t productId = 0x0D10;
     uint32_t clockHz = DefaultClockHz;  //!< Sample rate; also the external clock's rate
-    bool externalClock = false;          //!< Report 0 Hz, as for an external clock
-    bool paced = true;                   //!< Samples arrive in real time at clockHz
-    uint64_t fifoSamples = 1u << 20;     //!< Backlog a paced reader may build before an overrun
+    bool externalClock = false;         //!< Report 0 Hz, as for an external clock
+    bool paced = true;                  //!< Samples arrive in real time at clockHz
+    uint64_t fifoSamples = 1u << 20;    //!< Backlog a paced reader may build before an overrun
     uint64_t endSamples = DefaultEndSeconds * DefaultClockHz;  //!< Input bit 0 high from here
     uint32_t failEvery = 0;     //!< Every Nth frame read fails with failCode; 0: never
     uint32_t failCode = 31;     //!< The code of those failed frames

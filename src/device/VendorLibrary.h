@@ -21,12 +21,14 @@ public:
     //! The library's usual file name on Windows.
     static constexpr const char* DefaultFileName = "VELMOR.dll";
 
-    //! Loads the library at path (UTF-8) and resolves its functions. Throws std::runtime_error
-    //! naming the file and why it cannot be used: the system's reason, or the first function
-    //! it lacks. On Windows a bare file name is looked for next to the program, in the system
-    //! folders and on PATH; a library given with its folder has the DLLs it needs looked for
-    //! in that folder first. The reasons a user can act on (no such file, a DLL it needs
-    //! missing, a DLL for another processor) are spelt out.
+    //! Loads the library at path (UTF-8) and resolves its functions, on 32-bit Windows under
+    //! their plain or their __stdcall decorated names. Throws std::runtime_error naming the
+    //! file and why it cannot be used: the system's reason (a library of the other word size
+    //! named as such, with the digirec that loads it), or the first function it lacks. On Windows a
+    //! bare file name is looked for next to the program, in the system folders and on PATH; a
+    //! library given with its folder has the DLLs it needs looked for in that folder first. The
+    //! reasons a user can act on (no such file, a DLL it needs missing, a DLL for another
+    //! processor) are spelt out.
     static std::unique_ptr<VendorLibrary> Load(const std::string& path);
 
     VendorLibrary(const VendorLibrary&) = delete;
@@ -47,6 +49,10 @@ public:
     uint32_t DIO_StreamClose(uint32_t index) override;
 
     const std::string& Path() const { return path_; }
+    //! On 32-bit Windows, where it matters, the names the library exports its functions under:
+    //! plain, or decorated for __stdcall ("_DIO_Read1@12", "DIO_Read1@12"), in a sentence.
+    //! Empty elsewhere.
+    const std::string& ExportNames() const { return exportNames_; }
 
 private:
     //! The library's exports, all resolved.
@@ -65,9 +71,12 @@ private:
     };
 
     VendorLibrary(std::string path, platform::SharedLibrary library, const Functions& functions);
-    static Functions Resolve(const platform::SharedLibrary& library, const std::string& path);
+    //! decorated gets the first decorated export name found; empty when all are plain.
+    static Functions Resolve(const platform::SharedLibrary& library, const std::string& path,
+                             std::string& decorated);
 
     std::string path_;
     platform::SharedLibrary library_;
     Functions functions_;
+    std::string exportNames_;
 };

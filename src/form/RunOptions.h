@@ -23,6 +23,9 @@ struct RunOptions {
     bool quiet = false;
     //! The board selected at start-up (--board); when not given, the first one listed.
     std::optional<int32_t> board;
+    //! --capture-dir: each run writes a new file in this folder, named by its start time,
+    //! rather than the one capture path; empty: the capture path.
+    std::string captureFolder;
 
     // The device library, as the sidecar names it.
     bool simulated = true;           //!< The simulated board rather than a vendor library

@@ -1,14 +1,17 @@
 #include "form/TMainForm.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "capture/CaptureFile.h"
+#include "capture/CaptureFolder.h"
 #include "capture/CaptureRun.h"
 #include "capture/FrameBuffer.h"
 #include "capture/Messages.h"
@@ -375,6 +378,10 @@ void TMainForm::StartRun() {
     streamWriteFailed_ = false;
     stopReason_ = StopReason::Unknown;
     saveProgress_ = {};
+    if (!Options.captureFolder.empty() && !TakeNewCaptureFile()) {
+        EndStart();
+        return;
+    }
     RunLimits limits = Limits;
     // A streamed run needs no memory per frame, so only a limit asked for applies.
     if (Options.stream) limits.frameLimit = UINT32_MAX;
@@ -404,6 +411,17 @@ void TMainForm::StartRun() {
     LogStatus("Started DTC Poll");
     controls_.StopButton.SetEnabled(true);
     LogStatus("Started.");
+}
+
+bool TMainForm::TakeNewCaptureFile() {
+    try {
+        CaptureFileName =
+            CaptureFolder(Options.captureFolder).NewCapture(std::chrono::system_clock::now());
+        return true;
+    } catch (const std::runtime_error& error) {
+        LogStatus(std::string("Cannot start: ") + error.what() + ". The run is not started.");
+        return false;
+    }
 }
 
 bool TMainForm::OpenCaptureFile() {
@@ -438,9 +456,11 @@ std::string TMainForm::StartFailureText(CaptureRun::StartResult result) const {
 }
 
 void TMainForm::EndStart() {
-    run_->Abandon();
-    threadsLeftRunning_ = threadsLeftRunning_ || run_->Stranded();
-    run_.reset();  // closes the capture file, removing it if this run made it
+    if (run_) {
+        run_->Abandon();
+        threadsLeftRunning_ = threadsLeftRunning_ || run_->Stranded();
+        run_.reset();  // closes the capture file, removing it if this run made it
+    }
     lastOutcome_ = RunOutcome::NotSaved;
     EnableRunControls(true);
     controls_.StartInButton.SetVisible(true);

@@ -143,6 +143,9 @@ private:
 
     //! Starts a capture run on DeviceIndex.
     void StartRun();
+    //! With a capture folder: a new file there for the run about to start; false (and said in
+    //! the log) when none can be made.
+    bool TakeNewCaptureFile();
     //! Opens the capture file; false when the run must not start without it.
     bool OpenCaptureFile();
     //! Why the run could not start, as the log says it.

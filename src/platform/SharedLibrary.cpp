@@ -138,10 +138,25 @@ std::string SystemText(DWORD code, const std::string& path) {
     return "Windows error " + std::to_string(code) + ": " + text;
 }
 
+//! The bits of a DLL built for the x86 processors' other word size than this program's; 0 for
+//! any other file.
+int OtherBitness(const std::wstring& file) {
+    const std::optional<uint16_t> machine = file.empty() ? std::nullopt : ImageMachine(file);
+    if (!machine || *machine == kOwnMachine) return 0;
+    if (*machine == IMAGE_FILE_MACHINE_I386 && kOwnMachine == IMAGE_FILE_MACHINE_AMD64) return 32;
+    if (*machine == IMAGE_FILE_MACHINE_AMD64 && kOwnMachine == IMAGE_FILE_MACHINE_I386) return 64;
+    return 0;
+}
+
 //! The reason a load failed with code, in terms a user can act on, with the system's own text.
-std::string LoadFailureReason(const std::string& path, DWORD code) {
+//! A DLL of the other word size is told by its bits in otherBitness, with the system's text
+//! alone as the reason (whatever code the system gave: Wine's 32-bit loader, for one, does not
+//! always say 193).
+std::string LoadFailureReason(const std::string& path, DWORD code, int& otherBitness) {
     const std::wstring windowsPath = WindowsPath(path);
     const std::wstring file = LocateFile(windowsPath);
+    otherBitness = OtherBitness(file);
+    if (otherBitness != 0) return SystemText(code, path);
     std::string reason;
     switch (code) {
         case ERROR_MOD_NOT_FOUND:
@@ -161,8 +176,9 @@ std::string LoadFailureReason(const std::string& path, DWORD code) {
     return reason + " (" + SystemText(code, path) + ")";
 }
 
-//! The library's handle, or null with the reason in reason.
-void* Load(const std::string& path, std::string& reason) {
+//! The library's handle, or null with the reason in reason (and the bits of a library of the
+//! other word size in otherBitness).
+void* Load(const std::string& path, std::string& reason, int& otherBitness) {
     std::wstring file = WindowsPath(path);
     // A library given with its folder has its own DLLs looked for in that folder first, as
     // a vendor's library kept in a folder of its own expects; a bare name goes the usual way.
@@ -179,7 +195,7 @@ void* Load(const std::string& path, std::string& reason) {
     HMODULE module = ::LoadLibraryExW(file.c_str(), nullptr, flags);
     const DWORD error = ::GetLastError();
     if (quiet) ::SetThreadErrorMode(oldMode, nullptr);
-    if (module == nullptr) reason = LoadFailureReason(path, error);
+    if (module == nullptr) reason = LoadFailureReason(path, error, otherBitness);
     return reinterpret_cast<void*>(module);
 }
 
@@ -188,9 +204,11 @@ void* Find(void* handle, const char* name) {
     return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(handle), name));
 }
 
-void Unload(void* handle) { ::FreeLibrary(static_cast<HMODULE>(handle)); }
+void Unload(void* handle) {
+    ::FreeLibrary(static_cast<HMODULE>(handle));
+}
 #else
-void* Load(const std::string& path, std::string& reason) {
+void* Load(const std::string& path, std::string& reason, int& /*otherBitness*/) {
     // RTLD_NOW: a library with unresolvable dependencies fails here, not in the middle of a run.
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
@@ -200,9 +218,13 @@ void* Load(const std::string& path, std::string& reason) {
     return handle;
 }
 
-void* Find(void* handle, const char* name) { return ::dlsym(handle, name); }
+void* Find(void* handle, const char* name) {
+    return ::dlsym(handle, name);
+}
 
-void Unload(void* handle) { ::dlclose(handle); }
+void Unload(void* handle) {
+    ::dlclose(handle);
+}
 #endif
 
 }  // namespace
@@ -212,7 +234,7 @@ SharedLibrary::SharedLibrary(const std::string& path) {
         error_ = "no file given";
         return;
     }
-    handle_ = Load(path, error_);
+    handle_ = Load(path, error_, otherBitness_);
 }
 
 SharedLibrary::~SharedLibrary() {
@@ -220,7 +242,9 @@ SharedLibrary::~SharedLibrary() {
 }
 
 SharedLibrary::SharedLibrary(SharedLibrary&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), error_(std::move(other.error_)) {}
+    : handle_(std::exchange(other.handle_, nullptr)),
+      error_(std::move(other.error_)),
+      otherBitness_(other.otherBitness_) {}
 
 void* SharedLibrary::Symbol(const char* name) const {
     return handle_ != nullptr ? Find(handle_, name) : nullptr;

@@ -28,6 +28,10 @@ public:
     bool IsLoaded() const { return handle_ != nullptr; }
     //! Why the library did not load; empty when it did.
     const std::string& Error() const { return error_; }
+    //! When the library did not load because it is a Windows DLL built for the other word size
+    //! (a 32-bit one in a 64-bit program, or the reverse): its bits, 32 or 64, read from its
+    //! header. 0 otherwise; Error() then holds only the system's own text.
+    int OtherBitness() const { return otherBitness_; }
 
     //! The address of the symbol exported as name; null when the library lacks it, or none is
     //! loaded.
@@ -36,6 +40,7 @@ public:
 private:
     void* handle_ = nullptr;
     std::string error_;
+    int otherBitness_ = 0;
 };
 
 }  // namespace platform

@@ -112,12 +112,18 @@ void Win32MainWindow::CreateControls() {
         CreateControl(L"LISTBOX", L"", kListStyle, WS_EX_CLIENTEDGE, StatusListId));
 }
 
+namespace {
+
+//! EnumChildWindows' callback: CALLBACK (__stdcall on 32-bit Windows), which no lambda is.
+BOOL CALLBACK SetFontOfChild(HWND control, LPARAM font) {
+    ::SendMessageW(control, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
+    return TRUE;
+}
+
+}  // namespace
+
 void Win32MainWindow::ApplyFont(HFONT font) {
-    const auto setFont = [](HWND control, LPARAM font) -> BOOL {
-        ::SendMessageW(control, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
-        return TRUE;
-    };
-    ::EnumChildWindows(Handle(), setFont, reinterpret_cast<LPARAM>(font));
+    ::EnumChildWindows(Handle(), SetFontOfChild, reinterpret_cast<LPARAM>(font));
     // After the font: a new font sets the lists' line height anew from its own.
     const int lineHeight = scale_(FormLayout::ListLineHeight);
     for (const Win32ListBox* list : {deviceList_.get(), statusList_.get()}) {

@@ -65,34 +65,39 @@ TEST(VendorLibrary, ForwardsEveryCallWithItsArguments) {
 }
 
 #ifdef _WIN32
-//! A 32-bit (x86) Windows DLL with one code section of zeros: enough for a 64-bit loader to
-//! see what it is and refuse it. (Without code, as a resource-only DLL, it could be loaded.)
-void WriteX86Dll(const std::string& path) {
+constexpr bool kProgramIs64Bit = sizeof(void*) == 8;
+
+//! A Windows DLL for the x86 word size other than this program's (32-bit in the 64-bit build,
+//! 64-bit in the 32-bit one) with one code section of zeros: enough for the loader to see what
+//! it is and refuse it. (Without code, as a resource-only DLL, it could be loaded.)
+void WriteOtherBitnessDll(const std::string& path) {
+    const bool x64 = !kProgramIs64Bit;
     std::vector<char> image(0x400, 0);
     const auto put16 = [&](size_t at, uint16_t value) { std::memcpy(&image[at], &value, 2); };
     const auto put32 = [&](size_t at, uint32_t value) { std::memcpy(&image[at], &value, 4); };
-    put16(0x00, 0x5A4D);      // "MZ"
-    put32(0x3C, 0x40);        // where the PE header starts
-    put32(0x40, 0x00004550);  // "PE\0\0"
-    put16(0x44, 0x014C);      // machine: x86
-    put16(0x46, 1);           // one section
-    put16(0x54, 0xE0);        // size of the 32-bit optional header
-    put16(0x56, 0x2102);      // executable image, 32-bit words, DLL
+    const size_t optionalSize = x64 ? 0xF0 : 0xE0;
+    put16(0x00, 0x5A4D);                 // "MZ"
+    put32(0x3C, 0x40);                   // where the PE header starts
+    put32(0x40, 0x00004550);             // "PE\0\0"
+    put16(0x44, x64 ? 0x8664 : 0x014C);  // machine: x64 or x86
+    put16(0x46, 1);                      // one section
+    put16(0x54, static_cast<uint16_t>(optionalSize));
+    put16(0x56, x64 ? 0x2022 : 0x2102);  // executable image, DLL (x86: 32-bit words)
     constexpr size_t optional = 0x58;
-    put16(optional + 0, 0x010B);       // PE32
-    put32(optional + 4, 0x200);        // size of code
-    put32(optional + 16, 0x1000);      // entry point
-    put32(optional + 20, 0x1000);      // base of code
-    put32(optional + 28, 0x10000000);  // image base
-    put32(optional + 32, 0x1000);      // section alignment
-    put32(optional + 36, 0x200);       // file alignment
-    put16(optional + 40, 4);           // operating system version
-    put16(optional + 48, 4);           // subsystem version
-    put32(optional + 56, 0x2000);      // size of image
-    put32(optional + 60, 0x200);       // size of headers
-    put16(optional + 68, 2);           // subsystem: windows
-    put32(optional + 92, 16);          // data directories
-    constexpr size_t section = optional + 0xE0;
+    put16(optional + 0, x64 ? 0x020B : 0x010B);     // PE32+ or PE32
+    put32(optional + 4, 0x200);                     // size of code
+    put32(optional + 16, 0x1000);                   // entry point
+    put32(optional + 20, 0x1000);                   // base of code
+    put32(optional + (x64 ? 24 : 28), 0x10000000);  // image base
+    put32(optional + 32, 0x1000);                   // section alignment
+    put32(optional + 36, 0x200);                    // file alignment
+    put16(optional + 40, 4);                        // operating system version
+    put16(optional + 48, 4);                        // subsystem version
+    put32(optional + 56, 0x2000);                   // size of image
+    put32(optional + 60, 0x200);                    // size of headers
+    put16(optional + 68, 2);                        // subsystem: windows
+    put32(optional + (x64 ? 108 : 92), 16);         // data directories
+    const size_t section = optional + optionalSize;
     std::memcpy(&image[section], ".text", 5);
     put32(section + 8, 0x200);        // virtual size
     put32(section + 12, 0x1000);      // virtual address
@@ -109,8 +114,8 @@ TEST(VendorLibrary, LoadFailuresNameTheFileAndTheReason) {
 #ifdef _WIN32
     const std::string absent = dir + "digirec_absent\\VELMOR.dll";
     const std::string notALibrary = dir + "digirec_not_a_library.dll";
-    const std::string x86Library = dir + "digirec_x86.dll";
-    WriteX86Dll(x86Library);
+    const std::string otherBitness = dir + "digirec_other_bitness.dll";
+    WriteOtherBitnessDll(otherBitness);
     // The library without the DLL it needs.
     const std::string alone = dir + "digirec_alone.dll";
     std::filesystem::copy_file(FAKE_VENDOR_DEPENDENT_LIBRARY, alone,
@@ -131,8 +136,13 @@ TEST(VendorLibrary, LoadFailuresNameTheFileAndTheReason) {
         {"digirec_absent_board.dll",
          {"'digirec_absent_board.dll'", "not found next to the program", "error 126"}},
         {alone, {"'" + alone + "'", "the file is there, but a DLL it needs", "error 126"}},
-        {x86Library,
-         {"'" + x86Library + "'", "32-bit (x86) DLL", "64-bit (x64) build", "error 193"}},
+        {otherBitness,
+         {"'" + otherBitness + "'",
+          kProgramIs64Bit ? "digirec_other_bitness.dll is a 32-bit library; this is the 64-bit "
+                            "digirec: use digirec-win32"
+                          : "digirec_other_bitness.dll is a 64-bit library; this is the 32-bit "
+                            "digirec: use digirec-win64",
+          "Windows error"}},
         {notALibrary, {"'" + notALibrary + "'", "not a Windows DLL at all", "error 193"}},
 #else
         {absent, {"cannot load", "'" + absent + "'", "No such file"}},
@@ -154,9 +164,45 @@ TEST(VendorLibrary, LoadFailuresNameTheFileAndTheReason) {
     }
     std::remove(notALibrary.c_str());
 #ifdef _WIN32
-    std::remove(x86Library.c_str());
+    std::remove(otherBitness.c_str());
     std::remove(alone.c_str());
 #endif
+}
+
+TEST(VendorLibrary, FindsTheFunctionsUnderTheNamesTheLibraryExports) {
+    struct Case {
+        const char* path;
+        const char* exportNames;  // what the loader says of them
+    };
+    const Case cases[] = {
+#ifdef FAKE_VENDOR_MSVC_NAMES_LIBRARY
+        {FAKE_VENDOR_LIBRARY, "exports its functions under their plain names"},
+        {FAKE_VENDOR_MINGW_NAMES_LIBRARY, "under __stdcall decorated names (GetDevices@0)"},
+        {FAKE_VENDOR_MSVC_NAMES_LIBRARY, "under __stdcall decorated names (_GetDevices@0)"},
+#else
+        // Only 32-bit Windows decorates names; elsewhere there is nothing to say.
+        {FAKE_VENDOR_LIBRARY, ""},
+#endif
+    };
+    for (const Case& c : cases) {
+        const auto library = VendorLibrary::Load(c.path);
+        if (*c.exportNames == '\0') {
+            EXPECT_EQ(library->ExportNames(), "") << c.path;
+        } else {
+            EXPECT_THAT(library->ExportNames(), HasSubstr(c.exportNames)) << c.path;
+        }
+        // Called through what was found, with the arguments where the library expects them.
+        EXPECT_EQ(library->GetDevices(), 0b101u) << c.path;
+        uint8_t outMask = 0x0A;
+        uint32_t data = 0;
+        uint8_t tristate = 0x03;
+        EXPECT_EQ(library->DIO_ConfigureEx(2, &outMask, &data, &tristate), 0x30Au) << c.path;
+        uint16_t frame[2] = {};
+        uint32_t bytes = 0;
+        EXPECT_EQ(library->VELMOR_ClearFIFO(0, 7), 0u);
+        EXPECT_EQ(library->DIO_StreamFrame(0, 2, frame, &bytes), 0u) << c.path;
+        EXPECT_THAT(frame, ::testing::ElementsAre(7, 8)) << c.path;
+    }
 }
 
 #ifdef _WIN32

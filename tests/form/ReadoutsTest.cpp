@@ -26,16 +26,14 @@ TEST_P(GroupDigitsTest, PutsABlankBetweenGroupsFromTheRight) {
     EXPECT_EQ(GroupDigits(c.groupSize, c.digits), c.grouped);
 }
 
-INSTANTIATE_TEST_SUITE_P(Readouts, GroupDigitsTest,
-                         ::testing::Values(GroupCase{3, "0", "0"}, GroupCase{3, "999", "999"},
-                                           GroupCase{3, "8192", "8 192"},
-                                           GroupCase{3, "524288", "524 288"},
-                                           GroupCase{3, "1048576", "1 048 576"},
-                                           GroupCase{3, "-123", "- 123"},
-                                           GroupCase{3, "-1234", "-1 234"},
-                                           GroupCase{3, "", ""}, GroupCase{1, "123", "1 2 3"},
-                                           GroupCase{2, "12345", "1 23 45"},
-                                           GroupCase{4, "1234", "1234"}));
+INSTANTIATE_TEST_SUITE_P(
+    Readouts, GroupDigitsTest,
+    ::testing::Values(GroupCase{3, "0", "0"}, GroupCase{3, "999", "999"},
+                      GroupCase{3, "8192", "8 192"}, GroupCase{3, "524288", "524 288"},
+                      GroupCase{3, "1048576", "1 048 576"}, GroupCase{3, "-123", "- 123"},
+                      GroupCase{3, "-1234", "-1 234"}, GroupCase{3, "", ""},
+                      GroupCase{1, "123", "1 2 3"}, GroupCase{2, "12345", "1 23 45"},
+                      GroupCase{4, "1234", "1234"}));
 
 TEST(GroupDigits, RefusesGroupsOfNoCharacters) {
     EXPECT_THROW(GroupDigits(0, "123"), std::invalid_argument);
@@ -49,7 +47,9 @@ struct ReportCase {
     const char* saveProgress;  // SaveProgressText(a, b)
 };
 
-void PrintTo(const ReportCase& c, std::ostream* out) { *out << c.a << ", " << c.b; }
+void PrintTo(const ReportCase& c, std::ostream* out) {
+    *out << c.a << ", " << c.b;
+}
 
 class ReportLineTest : public ::testing::TestWithParam<ReportCase> {};
 
@@ -61,21 +61,22 @@ TEST_P(ReportLineTest, ShowsCodesInSignedDecimalAndCountsInHex) {
 
 INSTANTIATE_TEST_SUITE_P(
     Readouts, ReportLineTest,
-    ::testing::Values(ReportCase{31, 121, "Error #121 at 1F", "1F/79"},
-                      ReportCase{0, 0xFFFFFFFF, "Error #-1 at 0", "0/FFFFFFFF"},
-                      ReportCase{0, 0, "Error #0 at 0", "0/0"},
-                      ReportCase{26, 1000, "Error #1000 at 1A", "1A/3E8"},
-                      ReportCase{0xFFFFFFFF, 0x80000000, "Error #-2147483648 at FFFFFFFF",
-                                 "FFFFFFFF/80000000"},
-                      ReportCase{0xABCDEF, 0x7FFFFFFF, "Error #2147483647 at ABCDEF",
-                                 "ABCDEF/7FFFFFFF"}));
+    ::testing::Values(
+        ReportCase{31, 121, "Error #121 at 1F", "1F/79"},
+        ReportCase{0, 0xFFFFFFFF, "Error #-1 at 0", "0/FFFFFFFF"},
+        ReportCase{0, 0, "Error #0 at 0", "0/0"},
+        ReportCase{26, 1000, "Error #1000 at 1A", "1A/3E8"},
+        ReportCase{0xFFFFFFFF, 0x80000000, "Error #-2147483648 at FFFFFFFF", "FFFFFFFF/80000000"},
+        ReportCase{0xABCDEF, 0x7FFFFFFF, "Error #2147483647 at ABCDEF", "ABCDEF/7FFFFFFF"}));
 
 struct ThroughputTextCase {
     float throughput;
     const char* text;
 };
 
-void PrintTo(const ThroughputTextCase& c, std::ostream* out) { *out << c.throughput; }
+void PrintTo(const ThroughputTextCase& c, std::ostream* out) {
+    *out << c.throughput;
+}
 
 class ThroughputTextTest : public ::testing::TestWithParam<ThroughputTextCase> {};
 
@@ -104,7 +105,9 @@ struct RateCase {
     std::optional<float> next;
 };
 
-void PrintTo(const RateCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RateCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const RateCase kRateCases[] = {
     {"FirstSampleIsTheFramesOwnRate", 123.0f, true, 8192, kFrequency, 8192.0f},
@@ -114,6 +117,9 @@ const RateCase kRateCases[] = {
     {"FromNothing", 0.0f, false, 8192, kFrequency, 81.92f},
     // Samples times the frequency overflows 32 bits; the first sample forms it in 64.
     {"LargeProductOfFirstSample", 0.0f, true, 0xFFFFFFFF, 0xFFFFFFFE, 10000000.0f},
+    // Computed in double precision (or with the x87 unit set to 53 bits, as Windows starts
+    // threads), this blend rounds to the float below it, 8118.13379f.
+    {"ExtendedPrecisionDecidesTheRounding", 8192.0f, false, 8192, 101713015, 8118.13428f},
     {"TicksThatDidNotFitAreDropped", 8192.0f, true, 8192, 0xFFFFFFFF, std::nullopt},
     {"NoTicksAreDropped", 8192.0f, false, 8192, 0, std::nullopt},
     {"NoTicksOfAFirstSampleAreDropped", 8192.0f, true, 8192, 0, std::nullopt},

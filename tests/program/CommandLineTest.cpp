@@ -103,6 +103,25 @@ const ParseCase kParseCases[] = {
     {"FrameLimitLargest",
      {"c.bin", "--frame-limit=2147483647"},
      With(Capture("c.bin"), [](CommandLine& l) { l.frameLimit = 2147483647u; })},
+    // The folder's value may be left out (the default folder): an option or the end follows.
+    {"CaptureDirDefault", {"--capture-dir"}, With({}, [](CommandLine& l) { l.captureDir = ""; })},
+    {"CaptureDirDefaultBeforeAnOption",
+     {"--capture-dir", "--headless"},
+     With({},
+          [](CommandLine& l) {
+              l.captureDir = "";
+              l.headless = true;
+          })},
+    {"CaptureDirGiven",
+     {"--headless", "--capture-dir", "/data/runs"},
+     With({},
+          [](CommandLine& l) {
+              l.captureDir = "/data/runs";
+              l.headless = true;
+          })},
+    {"CaptureDirWithEquals",
+     {"--capture-dir=runs"},
+     With({}, [](CommandLine& l) { l.captureDir = "runs"; })},
     // Only the first argument chooses a command.
     {"FileNamedVerifyAfterDoubleDash", {"--", "verify"}, Capture("verify")},
     {"FileNamedVerifyAfterAnOption",
@@ -225,7 +244,7 @@ bool operator==(const CommandLine& a, const CommandLine& b) {
            a.syncSeconds == b.syncSeconds && a.frameLimit == b.frameLimit && a.help == b.help &&
            a.version == b.version && a.verify == b.verify && a.exportOptions == b.exportOptions &&
            a.samples == b.samples && a.timeMs == b.timeMs && a.board == b.board &&
-           a.list == b.list && a.json == b.json && a.quiet == b.quiet && a.helpTopic == b.helpTopic;
+           a.captureDir == b.captureDir && a.list == b.list && a.json == b.json && a.quiet == b.quiet && a.helpTopic == b.helpTopic;
 }
 
 class ParseTest : public ::testing::TestWithParam<ParseCase> {};
@@ -290,6 +309,9 @@ const ErrorCase kErrorCases[] = {
     {"FrameLimitTooLarge",
      {"--frame-limit", "2147483648", "c"},
      "option --frame-limit: 2147483648 is too large (at most 2147483647)"},
+    {"CaptureDirAndFile", {"--capture-dir", "runs", "c.bin"}, "not both"},
+    {"CaptureDirDefaultAndFile", {"c.bin", "--capture-dir"}, "not both"},
+    {"CaptureDirEmpty", {"--capture-dir=", "--headless"}, "--capture-dir needs a value"},
     {"VerifyWithoutFile", {"verify"}, "verify needs a CAPTURE_FILE"},
     {"VerifyTwoFiles", {"verify", "a", "b"}, "unexpected argument: b"},
     {"VerifyRecordingOption", {"verify", "--headless", "a"}, "unknown option: --headless"},

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -25,10 +26,18 @@ Outcome Digirec(const QStringList& arguments) {
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-TEST(Program, VersionPrintsTheVersion) {
+TEST(Program, VersionPrintsTheVersionAndTheCommit) {
     const Outcome run = Digirec({"--version"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "digirec " DIGIREC_VERSION "\n");
+    // Built from a clone, the line names its commit; from a plain copy of the sources, the
+    // version alone (the packaging test builds one of those).
+#ifdef DIGIREC_BUILT_FROM_CLONE
+    const QRegularExpression line("^digirec " DIGIREC_VERSION
+                                  " \\(commit [0-9a-f]{7,}(-modified)?\\)\n$");
+#else
+    const QRegularExpression line("^digirec " DIGIREC_VERSION "\n$");
+#endif
+    EXPECT_TRUE(line.match(run.out).hasMatch()) << run.out.toStdString();
 }
 
 TEST(Program, HelpListsTheOptionsAndTheSimulationSettings) {
@@ -69,7 +78,9 @@ struct UsageCase {
     const char* says;
 };
 
-void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const UsageCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class UsageErrorTest : public ::testing::TestWithParam<UsageCase> {};
 
@@ -77,7 +88,8 @@ TEST_P(UsageErrorTest, ExitsWithStatus2AndTheUsageOnStandardError) {
     const Outcome run = Digirec(GetParam().arguments);
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(run.out.isEmpty());
-    EXPECT_TRUE(run.err.startsWith(QStringLiteral("digirec: ") + GetParam().says)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("digirec: ") + GetParam().says))
+        << run.err.toStdString();
     EXPECT_TRUE(run.err.endsWith("Usage: digirec [options] CAPTURE_FILE\n"));
 }
 

@@ -10,7 +10,8 @@
 // - DIO_StreamFrame fills a 16-bit counter that runs on across frames;
 // - DIO_Write1 sets an output bit that DIO_Read1 of the same bit reads back.
 // Built also with FAKE_VENDOR_GETDEVICES_HANGS, whose GetDevices never returns, and with
-// FAKE_VENDOR_WITHOUT_STREAM_CLOSE, lacking DIO_StreamClose; on Windows once more with
+// FAKE_VENDOR_WITHOUT_STREAM_CLOSE, lacking DIO_StreamClose; on 32-bit Windows twice more with
+// decorated export names (below); and on Windows once more with
 // FAKE_VENDOR_USES_DEPENDENCY, taking the board mask from a DLL of its own
 // (FakeVendorDependency.cpp), for how the loader finds the DLLs a library needs.
 
@@ -21,7 +22,17 @@
 #include <string>
 #include <thread>
 
-#ifdef _WIN32
+// As the vendor's: __stdcall on 32-bit Windows. What names they export under is the build's
+// choice there: plain (linked with --kill-at), MinGW's decorated ones (DIO_Read1@12), or, with
+// FAKE_VENDOR_NAMES_FROM_DEF, only those a .def file lists (MSVC's _DIO_Read1@12).
+#if defined(_WIN32) && !defined(_WIN64)
+#define FAKE_VENDOR_CALL __stdcall
+#else
+#define FAKE_VENDOR_CALL
+#endif
+#ifdef FAKE_VENDOR_NAMES_FROM_DEF
+#define FAKE_VENDOR_EXPORT extern "C"
+#elif defined(_WIN32)
 #define FAKE_VENDOR_EXPORT extern "C" __declspec(dllexport)
 #else
 #define FAKE_VENDOR_EXPORT extern "C" __attribute__((visibility("default")))
@@ -54,7 +65,7 @@ bool Present(uint32_t index) {
 
 }  // namespace
 
-FAKE_VENDOR_EXPORT uint32_t GetDevices() {
+FAKE_VENDOR_EXPORT uint32_t FAKE_VENDOR_CALL GetDevices() {
 #if defined(FAKE_VENDOR_GETDEVICES_HANGS)
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 #elif defined(FAKE_VENDOR_USES_DEPENDENCY)
@@ -64,8 +75,9 @@ FAKE_VENDOR_EXPORT uint32_t GetDevices() {
 #endif
 }
 
-FAKE_VENDOR_EXPORT uint32_t QueryDeviceInfo(uint32_t index, uint32_t* pid, uint32_t* nameSize,
-                                            char* name, uint32_t* unused1, uint32_t* unused2) {
+FAKE_VENDOR_EXPORT uint32_t FAKE_VENDOR_CALL QueryDeviceInfo(uint32_t index, uint32_t* pid,
+                                                             uint32_t* nameSize, char* name,
+                                                             uint32_t* unused1, uint32_t* unused2) {
     if (!Present(index)) return NoBoard;
     const std::string text = "Fake board " + std::to_string(index);
     const size_t copied = text.size() < *nameSize ? text.size() : *nameSize;
@@ -77,20 +89,21 @@ FAKE_VENDOR_EXPORT uint32_t QueryDeviceInfo(uint32_t index, uint32_t* pid, uint3
     return 0;
 }
 
-FAKE_VENDOR_EXPORT uint32_t DIO_StreamSetClocks(uint32_t index, double* readHz, double* writeHz) {
+FAKE_VENDOR_EXPORT uint32_t FAKE_VENDOR_CALL DIO_StreamSetClocks(uint32_t index, double* readHz,
+                                                                 double* writeHz) {
     if (!Present(index)) return NoBoard;
     *readHz += 1000.0;
     *writeHz += 2000.0;
     return 0;
 }
 
-FAKE_VENDOR_EXPORT uint32_t DIO_StreamOpen(uint32_t index, uint32_t isRead) {
+FAKE_VENDOR_EXPORT uint32_t FAKE_VENDOR_CALL DIO_StreamOpen(uint32_t index, uint32_t isRead) {
     if (!Present(index)) return NoBoard;
     return isRead != 0 ? 0 : kBadArgument;
 }
 
-FAKE_VENDOR_EXPORT uint32_t DIO_ConfigureEx(uint32_t index, void* outMask, void* data,
-                                            void* tristateMask) {
+FAKE_VENDOR_EXPORT uint32_t FAKE_VENDOR_CALL DIO_ConfigureEx(uint32_t index, void* outMask,
+                                                             void* data, void* tristateMask) {
     if (!Present(index)) return NoBoard;
     uint32_t outputs = 0;
     std::memcpy(&outputs, data, sizeof outputs);
@@ -98,27 +111,29 @@ FAKE_VENDOR_EXPORT uint32_t DIO_ConfigureEx(uint32_t index, void* outMask, void*
     return *static_cast<uint8_t*>(outMask) | uint32_t{*static_cast<uint8_t*>(tristateMask)} << 8;
 }
 
-FAKE_VENDOR_EXPORT uint32_t VELMOR_ClearFIFO(uint32_t index, uint32_t method) {
+FAKE_VENDOR_EXPORT uint32_t FAKE_VENDOR_CALL VELMOR_ClearFIFO(uint32_t index, uint32_t method) {
     if (!Present(index)) return NoBoard;
     TheState().counter = static_cast<uint16_t>(method);
     return 0;
 }
 
-FAKE_VENDOR_EXPORT uint32_t DIO_StreamFrame(uint32_t index, uint32_t points, uint16_t* buffer,
-                                            uint32_t* bytes) {
+FAKE_VENDOR_EXPORT uint32_t FAKE_VENDOR_CALL DIO_StreamFrame(uint32_t index, uint32_t points,
+                                                             uint16_t* buffer, uint32_t* bytes) {
     if (!Present(index)) return NoBoard;
     for (uint32_t i = 0; i < points; ++i) buffer[i] = TheState().counter++;
     *bytes = 2 * points;
     return 0;
 }
 
-FAKE_VENDOR_EXPORT uint32_t DIO_Read1(uint32_t index, uint32_t bit, uint8_t* value) {
+FAKE_VENDOR_EXPORT uint32_t FAKE_VENDOR_CALL DIO_Read1(uint32_t index, uint32_t bit,
+                                                       uint8_t* value) {
     if (!Present(index)) return NoBoard;
     *value = (TheState().outputs >> bit & 1u) != 0 ? 1 : 0;
     return 0;
 }
 
-FAKE_VENDOR_EXPORT uint32_t DIO_Write1(uint32_t index, uint32_t bit, uint32_t value) {
+FAKE_VENDOR_EXPORT uint32_t FAKE_VENDOR_CALL DIO_Write1(uint32_t index, uint32_t bit,
+                                                        uint32_t value) {
     if (!Present(index)) return NoBoard;
     if (value != 0) {
         TheState().outputs |= 1u << bit;
@@ -129,7 +144,7 @@ FAKE_VENDOR_EXPORT uint32_t DIO_Write1(uint32_t index, uint32_t bit, uint32_t va
 }
 
 #ifndef FAKE_VENDOR_WITHOUT_STREAM_CLOSE
-FAKE_VENDOR_EXPORT uint32_t DIO_StreamClose(uint32_t index) {
+FAKE_VENDOR_EXPORT uint32_t FAKE_VENDOR_CALL DIO_StreamClose(uint32_t index) {
     return Present(index) ? 0 : NoBoard;
 }
 #endif
