@@ -59,6 +59,8 @@ struct CaptureOnDisk {
         EXPECT_EQ(Sidecar::Write(Sidecar::PathFor(path), record), "");
     }
     void WriteCapture() {
+        // Whatever an earlier, interrupted run left there (a pipe would block the write).
+        std::filesystem::remove(path);
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(samples.data()),
                    static_cast<std::streamsize>(samples.size() * 2));
