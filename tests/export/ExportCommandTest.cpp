@@ -211,7 +211,7 @@ TEST_F(ExportCommandTest, WritesToTheStandardOutputWithNothingElseThere) {
     std::filesystem::remove("-");  // where the name was once taken for a file's
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, asFile);
-    EXPECT_NE(result.err.find("Wrote -: 1000 samples"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Wrote -: 1,000 samples"), std::string::npos) << result.err;
 }
 
 TEST_F(ExportCommandTest, SaysSoWhenItCannotWriteASessionAndWritesNothing) {

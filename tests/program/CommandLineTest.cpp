@@ -96,9 +96,15 @@ const ParseCase kParseCases[] = {
               l.stream = true;
               l.syncSeconds = 0.001;
           })},
-    {"SyncLongest", {"--stream", "--sync", "4294967", "c.bin"},
-     With(Capture("c.bin"), [](CommandLine& l) { l.stream = true; l.syncSeconds = 4294967; })},
-    {"FrameLimitSmallest", {"--frame-limit", "1", "c.bin"},
+    {"SyncLongest",
+     {"--stream", "--sync", "4294967", "c.bin"},
+     With(Capture("c.bin"),
+          [](CommandLine& l) {
+              l.stream = true;
+              l.syncSeconds = 4294967;
+          })},
+    {"FrameLimitSmallest",
+     {"--frame-limit", "1", "c.bin"},
      With(Capture("c.bin"), [](CommandLine& l) { l.frameLimit = 1; })},
     {"FrameLimitLargest",
      {"c.bin", "--frame-limit=2147483647"},
@@ -244,7 +250,8 @@ bool operator==(const CommandLine& a, const CommandLine& b) {
            a.syncSeconds == b.syncSeconds && a.frameLimit == b.frameLimit && a.help == b.help &&
            a.version == b.version && a.verify == b.verify && a.exportOptions == b.exportOptions &&
            a.samples == b.samples && a.timeMs == b.timeMs && a.board == b.board &&
-           a.captureDir == b.captureDir && a.list == b.list && a.json == b.json && a.quiet == b.quiet && a.helpTopic == b.helpTopic;
+           a.captureDir == b.captureDir && a.list == b.list && a.json == b.json &&
+           a.quiet == b.quiet && a.helpTopic == b.helpTopic;
 }
 
 class ParseTest : public ::testing::TestWithParam<ParseCase> {};
@@ -295,13 +302,17 @@ const ErrorCase kErrorCases[] = {
     {"SyncMissing", {"c", "--stream", "--sync"}, "option --sync needs a value"},
     // Kept in whole milliseconds of 32 bits: less than one, or more than those hold, would
     // never sync or sync far too often.
-    {"SyncBelowAMillisecond", {"--stream", "--sync", "0.0001", "c"},
+    {"SyncBelowAMillisecond",
+     {"--stream", "--sync", "0.0001", "c"},
      "option --sync: 0.0001 is out of range (0.001 to 4294967 seconds)"},
-    {"SyncBeyond32BitMilliseconds", {"--stream", "--sync", "4294967.296", "c"},
+    {"SyncBeyond32BitMilliseconds",
+     {"--stream", "--sync", "4294967.296", "c"},
      "option --sync: 4294967.296 is out of range (0.001 to 4294967 seconds)"},
-    {"SyncThatWouldWrap", {"--stream", "--sync=4294968", "c"},
+    {"SyncThatWouldWrap",
+     {"--stream", "--sync=4294968", "c"},
      "option --sync: 4294968 is out of range (0.001 to 4294967 seconds)"},
-    {"FrameLimitZero", {"--frame-limit", "0", "c"},
+    {"FrameLimitZero",
+     {"--frame-limit", "0", "c"},
      "option --frame-limit needs a whole number of at least 1, not \"0\""},
     {"FrameLimitNegative", {"--frame-limit=-1", "c"}, "--frame-limit needs a whole number"},
     {"FrameLimitTrailingText", {"--frame-limit", "12k", "c"}, "not \"12k\""},
@@ -428,7 +439,8 @@ TEST(CommandLineTable, EveryOptionListedIsOneTheParserTakes) {
         std::vector<std::string> rest;
     } tables[] = {{{}, RecordOptionTable(), {"c"}},
                   {{"verify"}, VerifyOptionTable(), {"c"}},
-                  {{"export"}, ExportOptionTable(), {"c", "--vcd", "o"}}};
+                  {{"export"}, ExportOptionTable(), {"c", "--vcd", "o"}},
+                  {{"inspect"}, InspectOptionTable(), {"c"}}};
     for (const auto& t : tables) {
         for (const OptionEntry& option : t.table) {
             for (const std::string_view name : {option.longName, option.shortName}) {
@@ -439,11 +451,16 @@ TEST(CommandLineTable, EveryOptionListedIsOneTheParserTakes) {
                 if (!option.valueName.empty()) arguments.emplace_back("1s");
                 if (option.longName == "--time") arguments.back() = "1s";
                 if (option.valueName == "N" || option.valueName == "SAMPLE" ||
-                    option.valueName == "SECONDS" || option.valueName == "HZ")
+                    option.valueName == "SECONDS" || option.valueName == "HZ" ||
+                    option.valueName == "W")
                     arguments.back() = "1";
-                if (option.longName == "--json") arguments.emplace_back("--list");
+                if (option.longName == "--json" && t.command.empty())
+                    arguments.emplace_back("--list");
                 if (option.longName == "--sync") arguments.emplace_back("--stream");
-                if (option.longName != "--list" && option.longName != "--json")
+                // A folder for new capture files stands in for CAPTURE_FILE.
+                if (option.longName != "--list" &&
+                    (option.longName != "--json" || !t.command.empty()) &&
+                    option.longName != "--capture-dir")
                     arguments.insert(arguments.end(), t.rest.begin(), t.rest.end());
                 EXPECT_NO_THROW(ParseCommandLine(arguments)) << arguments[t.command.size()];
             }
@@ -455,13 +472,15 @@ TEST(CommandLineHelp, IsTheSameForHelpAndTheHelpCommand) {
     EXPECT_EQ(HelpFor(CommandLine::Command::Help, "SIM"), HelpText("SIM"));
     EXPECT_EQ(HelpFor(CommandLine::Command::Verify, "SIM"), VerifyHelpText());
     EXPECT_EQ(HelpFor(CommandLine::Command::Export, "SIM"), ExportHelpText());
-    for (const char* option :
-         {"-h, --help", "-V, --version", "-q, --quiet", "--list", "--json", "--board N",
-          "--samples N", "--time DURATION", "help [verify|export]"}) {
+    EXPECT_EQ(HelpFor(CommandLine::Command::Inspect, "SIM"), InspectHelpText());
+    for (const char* option : {"-h, --help", "-V, --version", "-q, --quiet", "--list", "--json",
+                               "--board N", "--samples N", "--time DURATION",
+                               "help [verify|export|inspect]", "--capture-dir [DIR]"}) {
         EXPECT_NE(HelpText("").find(option), std::string::npos) << option;
     }
     // A line wider than a terminal's 80 columns would wrap where it should not.
-    std::istringstream lines(HelpText("") + VerifyHelpText() + ExportHelpText());
+    std::istringstream lines(HelpText("") + VerifyHelpText() + ExportHelpText() +
+                             InspectHelpText());
     for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 80u) << line;
 }
 

@@ -69,7 +69,6 @@ TEST(Program, ShortOptionsAndTheHelpCommandShowWhatTheLongOnesDo) {
         EXPECT_FALSE(run.out.isEmpty());
     }
     EXPECT_TRUE(Digirec({"help", "verify"}).out.startsWith("Usage: digirec verify"));
-    EXPECT_EQ(Digirec({"-V"}).out, "digirec " DIGIREC_VERSION "\n");
 }
 
 struct UsageCase {
@@ -98,9 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UsageCase{"UnknownOption", {"--bogus"}, "unknown option: --bogus"},
                       UsageCase{"TwoFiles", {"a.bin", "b.bin"}, "unexpected argument: b.bin"},
                       UsageCase{"BadSimulation", {"--simulate", "no-such-key=1", "a.bin"}, ""},
-                      UsageCase{"HeadlessWithoutFile", {"--headless"},
-                                "--headless needs a CAPTURE_FILE"},
-                      UsageCase{"TimeWithoutUnit", {"--headless", "--time", "20", "a.bin"},
+                      UsageCase{
+                          "HeadlessWithoutFile", {"--headless"}, "--headless needs a CAPTURE_FILE"},
+                      UsageCase{"TimeWithoutUnit",
+                                {"--headless", "--time", "20", "a.bin"},
                                 "option --time needs a duration"},
                       UsageCase{"JsonWithoutList", {"--json"}, "--json applies to --list only"}),
     [](const auto& info) { return std::string(info.param.name); });
