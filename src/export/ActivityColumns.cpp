@@ -3,8 +3,41 @@
 #include <algorithm>
 
 namespace {
-// A capture's time steps times the columns may pass 64 bits.
-__extension__ typedef unsigned __int128 Wide;
+
+//! a * b / d rounded down, or up, exactly: a capture's time steps times the columns may pass
+//! 64 bits. Where the compiler has no 128-bit integer (32-bit builds) the product is taken a
+//! bit of b at a time, keeping quotient and remainder apart so neither overflows.
+uint64_t MulDiv(uint64_t a, uint64_t b, uint64_t d, bool roundUp) {
+#ifdef __SIZEOF_INT128__
+    __extension__ using Wide = unsigned __int128;
+    const Wide product = Wide{a} * b + (roundUp ? d - 1 : 0);
+    return static_cast<uint64_t>(product / d);
+#else
+    const uint64_t aQuotient = a / d;
+    const uint64_t aRemainder = a % d;
+    uint64_t quotient = 0;
+    uint64_t remainder = 0;  // always below d
+    for (int bit = 63; bit >= 0; --bit) {
+        quotient *= 2;
+        if (remainder >= d - remainder) {
+            remainder -= d - remainder;
+            ++quotient;
+        } else {
+            remainder *= 2;
+        }
+        if ((b >> bit & 1u) == 0) continue;
+        quotient += aQuotient;
+        if (aRemainder >= d - remainder) {
+            remainder -= d - aRemainder;
+            ++quotient;
+        } else {
+            remainder += aRemainder;
+        }
+    }
+    return quotient + (roundUp && remainder != 0 ? 1 : 0);
+#endif
+}
+
 }  // namespace
 
 ActivityColumns::ActivityColumns(uint64_t ticks, size_t columns)
@@ -13,14 +46,12 @@ ActivityColumns::ActivityColumns(uint64_t ticks, size_t columns)
 }
 
 size_t ActivityColumns::ColumnOf(uint64_t tick) const {
-    const Wide column = Wide{std::min(tick, ticks_ - 1)} * columns_.size() / ticks_;
-    return static_cast<size_t>(column);
+    return static_cast<size_t>(MulDiv(std::min(tick, ticks_ - 1), columns_.size(), ticks_, false));
 }
 
 uint64_t ActivityColumns::EndOfColumnAt(uint64_t tick) const {
     // The first time step t with t * columns / ticks >= column + 1.
-    const auto next = Wide{ColumnOf(tick) + 1};
-    return static_cast<uint64_t>((next * ticks_ + columns_.size() - 1) / columns_.size());
+    return MulDiv(ColumnOf(tick) + 1, ticks_, columns_.size(), true);
 }
 
 void ActivityColumns::Take(uint64_t tick, const ChannelActivity& activity) {
