@@ -5,7 +5,7 @@
 #include "commands/Inspection.h"
 
 //! What inspect prints: a table for people, or one JSON document for scripts (its field
-//! names are listed in the README).
+//! names are listed in docs/formats.md).
 class InspectReport {
 public:
     static std::string Table(const Inspection& inspection);

@@ -45,7 +45,7 @@ struct SimulatedBoardSettings {
     //! Throws std::invalid_argument naming the offending key or value.
     static SimulatedBoardSettings Parse(std::string_view text);
 
-    //! The syntax and every key with its default, for --help and the README.
+    //! The syntax and every key with its default, for --help and docs/usage.md.
     static std::string Help();
     //! The words of the settings as the shell completes them: "key=" for a key with a value,
     //! the key alone for a flag.
