@@ -226,10 +226,7 @@ CommandLine ParseRecord(const std::vector<std::string>& arguments) {
         {"--board",
          // Device indices are bits of the library's 32-bit mask of boards present.
          [&](const std::string& v) { result.board = WholeNumber<int32_t>("--board", v, 0); }},
-        {"--sync",
-         [&](const std::string& v) {
-             result.syncSeconds = SyncSeconds(v);
-         }},
+        {"--sync", [&](const std::string& v) { result.syncSeconds = SyncSeconds(v); }},
         {"--frame-limit",
          [&](const std::string& v) {
              // Up to what the acquisition thread's 32-bit signed frame counter reaches.
@@ -292,18 +289,10 @@ CommandLine ParseVerify(const std::vector<std::string>& arguments) {
     return result;
 }
 
-CommandLine ParseExport(const std::vector<std::string>& arguments) {
-    CommandLine result;
-    result.command = CommandLine::Command::Export;
-    ExportOptions& options = result.exportOptions;
-    CLI::App app;
-    Prepare(app);
-    const CLI::Option* positionals = AddPositionals(app);
-    OptionActions actions;
-    actions.flags = {{"--bus", &options.bus}, {"--help", &result.help}};
-    actions.values = {
-        {"--vcd", [&](const std::string& v) { options.vcdFile = v; }},
-        {"--sr", [&](const std::string& v) { options.srFile = v; }},
+//! What export and inspect both take: the part of the capture, its channels, its rate.
+template <typename Options>
+std::map<std::string_view, std::function<void(const std::string&)>> RangeActions(Options& options) {
+    return {
         {"--start",
          [&](const std::string& v) { options.start = WholeNumber<uint64_t>("--start", v, 0); }},
         {"--count",
@@ -315,6 +304,20 @@ CommandLine ParseExport(const std::vector<std::string>& arguments) {
                  PositiveNumber("--samplerate", v, "a rate in Hz", "an external clock");
          }},
     };
+}
+
+CommandLine ParseExport(const std::vector<std::string>& arguments) {
+    CommandLine result;
+    result.command = CommandLine::Command::Export;
+    ExportOptions& options = result.exportOptions;
+    CLI::App app;
+    Prepare(app);
+    const CLI::Option* positionals = AddPositionals(app);
+    OptionActions actions;
+    actions.flags = {{"--bus", &options.bus}, {"--help", &result.help}};
+    actions.values = RangeActions(options);
+    actions.values.emplace("--vcd", [&](const std::string& v) { options.vcdFile = v; });
+    actions.values.emplace("--sr", [&](const std::string& v) { options.srFile = v; });
     AddOptions(app, ExportOptionTable(), actions);
 
     if (Parse(app, arguments)) {
@@ -341,21 +344,11 @@ CommandLine ParseInspect(const std::vector<std::string>& arguments) {
     const CLI::Option* positionals = AddPositionals(app);
     OptionActions actions;
     actions.flags = {{"--json", &options.json}, {"--help", &result.help}};
-    actions.values = {
-        {"--start",
-         [&](const std::string& v) { options.start = WholeNumber<uint64_t>("--start", v, 0); }},
-        {"--count",
-         [&](const std::string& v) { options.count = WholeNumber<uint64_t>("--count", v, 1); }},
-        {"--channels", [&](const std::string& v) { options.channels = v; }},
-        {"--samplerate",
-         [&](const std::string& v) {
-             options.sampleRateHz =
-                 PositiveNumber("--samplerate", v, "a rate in Hz", "an external clock");
-         }},
-        {"--png", [&](const std::string& v) { options.pngFile = v; }},
-        {"--width",
-         [&](const std::string& v) { options.width = WholeNumber<int>("--width", v, 1); }},
-    };
+    actions.values = RangeActions(options);
+    actions.values.emplace("--png", [&](const std::string& v) { options.pngFile = v; });
+    actions.values.emplace("--width", [&](const std::string& v) {
+        options.width = WholeNumber<int>("--width", v, 1);
+    });
     AddOptions(app, InspectOptionTable(), actions);
 
     if (Parse(app, arguments)) {
