@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 
 using platform::MemoryRegion;
@@ -32,6 +33,7 @@ TEST(MemoryRegion, IsZeroFilledAndWritableToItsLastByte) {
 }
 
 TEST(MemoryRegion, MoreThanTheSystemCanGiveFailsAsExhaustedMemory) {
-    // Far past any address space: the request must fail, not hand out a region of nothing.
-    EXPECT_THROW(MemoryRegion(size_t{1} << 62), std::bad_alloc);
+    // Far past any address space, 32-bit or 64-bit: the request must fail, not hand out a
+    // region of nothing.
+    EXPECT_THROW(MemoryRegion(std::numeric_limits<size_t>::max() / 4 * 3), std::bad_alloc);
 }
