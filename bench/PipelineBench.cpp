@@ -159,7 +159,7 @@ int PipelineChild(const std::string& settings, uint32_t frames) {
             collectedAt = AwaitCollected(run, frames);
         run.Stop(observer);
         stopped = !observer.trouble;
-        if (stopped && run.SaveResult() != TReadThread::SaveResult::Saved) {
+        if (stopped && run.SaveResult() != CollectorThread::SaveResult::Saved) {
             std::fprintf(stderr, "the capture was not saved\n");
             return 1;
         }

@@ -22,7 +22,7 @@
 #include "capture/FramePool.h"
 #include "capture/Messages.h"
 #include "capture/WriteCapture.h"
-#include "record/Xxh3Checksum.h"
+#include "description/Xxh3Checksum.h"
 
 namespace bench {
 
@@ -70,8 +70,8 @@ double TimeCollectorWrite(const CollectedFrames& frames, const std::string& path
     uint32_t error = file.Create(path);
     const auto high = static_cast<int64_t>(frames.List().size()) - 1;
     if (error == 0) {
-        error = WriteCapture(frames.List(), high, file, *port, {},
-                             checksummed ? &checksum : nullptr);
+        error =
+            WriteCapture(frames.List(), high, file, *port, {}, checksummed ? &checksum : nullptr);
     }
     if (const uint32_t closeError = file.Close(); error == 0) error = closeError;
     if (error == 0 && sync && !SyncPath(path)) error = static_cast<uint32_t>(errno);
@@ -119,8 +119,8 @@ void AddRow(const char* figure, const SaveFigures& f, double bytes, Report& repo
     report.Note("  ratio run by run: " + FormatList(f.ratio));
     std::vector<double> cost;
     for (size_t k = 0; k < f.unchecked.size(); ++k) cost.push_back(f.unchecked[k] / f.collector[k]);
-    report.Note("  with the checksum / without, speed: " + FormatRatio(Median(f.unchecked) /
-                                                                       Median(f.collector)) +
+    report.Note("  with the checksum / without, speed: " +
+                FormatRatio(Median(f.unchecked) / Median(f.collector)) +
                 " (run by run: " + FormatList(cost) + ")");
 }
 

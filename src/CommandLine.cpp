@@ -1,7 +1,7 @@
 #include "CommandLine.h"
 
 #include "OptionTable.h"
-#include "record/DurationText.h"
+#include "description/DurationText.h"
 
 #include <CLI/CLI.hpp>
 

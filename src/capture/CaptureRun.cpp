@@ -7,11 +7,11 @@
 #include <system_error>
 #include <vector>
 
+#include "description/Xxh3Checksum.h"
 #include "device/BoardDetection.h"
 #include "platform/PerformanceCounter.h"
 #include "platform/Scheduling.h"
 #include "platform/UtcTime.h"
-#include "record/Xxh3Checksum.h"
 
 using Step = RunObserver::Step;
 using Worker = RunObserver::Worker;
@@ -95,22 +95,22 @@ double CaptureRun::SetClocksToZero(RunObserver& observer) {
 
 CaptureRun::StartResult CaptureRun::StartThreads(RunObserver& observer) {
     try {
-        observer.OnStep(Step::CreatingWriteThread);
-        writeThread_ = std::make_unique<TWriteThread>(*pool_, window_);
-        writeThread_->Resume();
-        observer.OnStep(Step::CreatingReadThread);
-        readThread_ = std::make_unique<TReadThread>(*pool_, device_, deviceIndex_, *file_, window_);
-        readThread_->SaveToFile = true;
+        observer.OnStep(Step::CreatingAllocator);
+        allocator_ = std::make_unique<AllocatorThread>(*pool_, window_);
+        allocator_->Resume();
+        observer.OnStep(Step::CreatingCollector);
+        collector_ =
+            std::make_unique<CollectorThread>(*pool_, device_, deviceIndex_, *file_, window_);
+        collector_->SaveToFile = true;
         sampleMark_ = SampleMark();
-        readThread_->KeepSamples(sampleMark_);
-        if (stream_) readThread_->StreamToFile(syncMs_);
-        readThread_->Resume();
-        observer.OnStep(Step::CreatingStreamThread);
-        streamThread_ =
-            std::make_unique<TStreamThread>(device_, deviceIndex_, *writeThread_, *readThread_,
-                                            *pool_, window_, limits_.frameLimit);
-        streamThread_->EndAt(sampleLimit_.value_or(UINT64_MAX), TimeSamples(), TimeLimitTicks());
-        streamThread_->SetExternalClock(inputClockHz_ == 0.0);
+        collector_->KeepSamples(sampleMark_);
+        if (stream_) collector_->StreamToFile(syncMs_);
+        collector_->Resume();
+        observer.OnStep(Step::CreatingAcquisition);
+        acquisition_ = std::make_unique<AcquisitionThread>(
+            device_, deviceIndex_, *allocator_, *collector_, *pool_, window_, limits_.frameLimit);
+        acquisition_->EndAt(sampleLimit_.value_or(UINT64_MAX), TimeSamples(), TimeLimitTicks());
+        acquisition_->SetExternalClock(inputClockHz_ == 0.0);
     } catch (const std::system_error& error) {
         startFailure_ = error.code().message();
         return StartResult::ThreadRefused;
@@ -118,21 +118,20 @@ CaptureRun::StartResult CaptureRun::StartThreads(RunObserver& observer) {
         return StartResult::OutOfMemory;
     }
     observer.OnStep(Step::WaitingForBuffers);
-    if (!writeThread_->WaitUntilStocked(limits_.buffersMs)) {
-        return writeThread_->OutOfMemory() ? StartResult::OutOfMemory
-                                           : StartResult::BuffersTimedOut;
+    if (!allocator_->WaitUntilStocked(limits_.buffersMs)) {
+        return allocator_->OutOfMemory() ? StartResult::OutOfMemory : StartResult::BuffersTimedOut;
     }
     observer.OnStep(Step::BuffersReady);
-    observer.OnStep(Step::ResumingStreamThread);
+    observer.OnStep(Step::ResumingAcquisition);
     startedAt_ = std::chrono::system_clock::now();
     startedSteady_ = std::chrono::steady_clock::now();
     try {
-        streamThread_->Resume();
+        acquisition_->Resume();
     } catch (const std::system_error& error) {
         startFailure_ = error.code().message();
         return StartResult::ThreadRefused;
     }
-    observer.OnStep(Step::StreamThreadResumed);
+    observer.OnStep(Step::AcquisitionResumed);
     return StartResult::Started;
 }
 
@@ -158,7 +157,7 @@ int64_t CaptureRun::TimeLimitTicks() const {
 }
 
 uint64_t CaptureRun::SamplesKept() const {
-    return streamThread_ ? std::min(streamThread_->SamplesDelivered(), sampleMark_) : 0;
+    return acquisition_ ? std::min(acquisition_->SamplesDelivered(), sampleMark_) : 0;
 }
 
 double CaptureRun::ElapsedSeconds() const {
@@ -170,32 +169,32 @@ void CaptureRun::Stop(RunObserver& observer) {
     // The capture spans the start to here: frames read from now on are not kept.
     stoppedAt_ = std::chrono::system_clock::now();
     stoppedSteady_ = std::chrono::steady_clock::now();
-    streamThread_->StopBegun();
-    observer.OnStep(Step::PreflushingReadThread);
-    observer.OnStep(Step::TerminatingReadThread);
-    readThread_->Terminate();
-    observer.OnStep(Step::StrobingReadThread);
-    readThread_->Strobe(StrobeCount);
-    observer.OnStep(Step::WaitingForReadThread);
-    FlushReadThread(observer);
-    observer.OnStep(Step::ReadThreadFlushed);
-    StopStreamThread(observer);
+    acquisition_->StopBegun();
+    observer.OnStep(Step::PreflushingCollector);
+    observer.OnStep(Step::TerminatingCollector);
+    collector_->Terminate();
+    observer.OnStep(Step::StrobingCollector);
+    collector_->Strobe(StrobeCount);
+    observer.OnStep(Step::WaitingForCollector);
+    FlushCollector(observer);
+    observer.OnStep(Step::CollectorFlushed);
+    StopAcquisition(observer);
     CloseStream(observer);
-    StopWriteThread(observer);
-    StopReadThread(observer);
+    StopAllocator(observer);
+    StopCollector(observer);
 }
 
-void CaptureRun::FlushReadThread(RunObserver& observer) {
+void CaptureRun::FlushCollector(RunObserver& observer) {
     // The collector writes the file now. Only one that writes nothing for a long time is
     // given up on, so that a long file on a slow disk is never cut short.
     const int64_t stallTicks = platform::QueryPerformanceFrequency() * limits_.saveStallMs / 1000;
-    size_t written = readThread_->Written();
+    size_t written = collector_->Written();
     int64_t lastProgress = platform::QueryPerformanceCounter();
-    while (!readThread_->WaitForEnd(1)) {
+    while (!collector_->WaitForEnd(1)) {
         observer.WhileWaiting();
         const int64_t now = platform::QueryPerformanceCounter();
-        if (readThread_->Written() != written) {
-            written = readThread_->Written();
+        if (collector_->Written() != written) {
+            written = collector_->Written();
             lastProgress = now;
         } else if (now - lastProgress > stallTicks) {
             observer.OnCollectorStalled(limits_.saveStallMs);
@@ -207,32 +206,29 @@ void CaptureRun::FlushReadThread(RunObserver& observer) {
     observer.WhileWaiting();
 }
 
-void CaptureRun::StopStreamThread(RunObserver& observer) {
-    observer.OnStep(Step::StoppingStreamThread);
-    observer.OnStep(Step::TerminatingStreamThread);
-    streamThread_->Terminate();
-    observer.OnStep(Step::WaitingForStreamThread);
-    if (WaitForEnd(*streamThread_, limits_.threadEndMs)) {
-        ReportEnd(observer, Worker::Stream, *streamThread_);
-        tally_.emplace(streamThread_->Tally());
+void CaptureRun::StopAcquisition(RunObserver& observer) {
+    observer.OnStep(Step::StoppingAcquisition);
+    observer.OnStep(Step::TerminatingAcquisition);
+    observer.OnStep(Step::WaitingForAcquisition);
+    if (EndWorker(*acquisition_, Worker::Acquisition, &observer)) {
+        tally_.emplace(acquisition_->Tally());
     } else {
-        observer.OnLeftRunning(Worker::Stream, limits_.threadEndMs);
         NoteStalledRead();
     }
-    observer.OnStep(Step::FreeingStreamThread);
-    if (!stranded_) streamThread_.reset();
+    observer.OnStep(Step::FreeingAcquisition);
+    if (!stranded_) acquisition_.reset();
 }
 
 void CaptureRun::NoteStalledRead() {
     // The read in progress has not returned for all the stop's wait: the board stopped
     // delivering when it began.
     const int64_t frequency = std::max<int64_t>(platform::QueryPerformanceFrequency(), 1);
-    const int64_t since = streamThread_->ReadStartedAt();
+    const int64_t since = acquisition_->ReadStartedAt();
     const int64_t stalledTicks = since == 0 ? 0 : platform::QueryPerformanceCounter() - since;
     const auto stalled = std::chrono::duration_cast<std::chrono::system_clock::duration>(
         std::chrono::duration<double>(static_cast<double>(stalledTicks) /
                                       static_cast<double>(frequency)));
-    stall_ = Stall{std::chrono::system_clock::now() - stalled, streamThread_->FramesDelivered()};
+    stall_ = Stall{std::chrono::system_clock::now() - stalled, acquisition_->FramesDelivered()};
 }
 
 void CaptureRun::CloseStream(RunObserver& observer) {
@@ -244,44 +240,37 @@ void CaptureRun::CloseStream(RunObserver& observer) {
     streamOpen_ = false;
 }
 
-void CaptureRun::StopWriteThread(RunObserver& observer) {
-    observer.OnStep(Step::StoppingWriteThread);
-    writeThread_->Terminate();
-    writeThread_->FreeSlots.Release();
-    if (!WaitForEnd(*writeThread_, limits_.threadEndMs)) {
-        observer.OnLeftRunning(Worker::Write, limits_.threadEndMs);
-        return;
-    }
-    ReportEnd(observer, Worker::Write, *writeThread_);
-    if (!stranded_) writeThread_.reset();
+void CaptureRun::StopAllocator(RunObserver& observer) {
+    observer.OnStep(Step::StoppingAllocator);
+    if (EndWorker(*allocator_, Worker::Allocator, &observer) && !stranded_) allocator_.reset();
 }
 
-void CaptureRun::StopReadThread(RunObserver& observer) {
-    observer.OnStep(Step::StoppingReadThread);
-    TerminateReadThread();
-    if (!WaitForEnd(*readThread_, limits_.threadEndMs)) {
-        observer.OnLeftRunning(Worker::Read, limits_.threadEndMs);
-        return;
-    }
-    ReportEnd(observer, Worker::Read, *readThread_);
+void CaptureRun::StopCollector(RunObserver& observer) {
+    observer.OnStep(Step::StoppingCollector);
+    if (!EndWorker(*collector_, Worker::Collector, &observer)) return;
     // Raised once the file was safely written; the board must have heard it.
-    if (readThread_->Result() == TReadThread::SaveResult::Saved) {
-        Checked(observer, "DIO_Write1", readThread_->OutputBitResult());
+    if (collector_->Result() == CollectorThread::SaveResult::Saved) {
+        Checked(observer, "DIO_Write1", collector_->OutputBitResult());
     }
     // The collector is freed with the run, after its result has been read.
 }
 
-void CaptureRun::TerminateReadThread() {
-    readThread_->Terminate();
-    readThread_->Strobe(1);
+bool CaptureRun::EndWorker(platform::Thread& thread, Worker worker, RunObserver* observer) {
+    thread.TellToEnd();
+    if (!WaitForEnd(thread, limits_.threadEndMs)) {
+        if (observer != nullptr) observer->OnLeftRunning(worker, limits_.threadEndMs);
+        return false;
+    }
+    if (observer != nullptr) ReportEnd(*observer, worker, thread);
+    return true;
 }
 
-void CaptureRun::TerminateStreamThread() {
-    if (streamThread_) streamThread_->Terminate();
+void CaptureRun::EndAcquisition() {
+    if (acquisition_) acquisition_->Terminate();
 }
 
 bool CaptureRun::AcquisitionEnded(uint32_t waitMs) {
-    return !streamThread_ || streamThread_->WaitForEnd(waitMs);
+    return !acquisition_ || acquisition_->WaitForEnd(waitMs);
 }
 
 bool CaptureRun::WaitForEnd(platform::Thread& thread, uint32_t limitMs) {
@@ -308,37 +297,32 @@ uint32_t CaptureRun::Checked(RunObserver& observer, const char* function, uint32
 }
 
 void CaptureRun::Abandon() {
-    const uint32_t limitMs = limits_.threadEndMs;
-    if (readThread_) {
-        readThread_->SaveToFile = false;
-        readThread_->Terminate();
-        readThread_->Strobe(StrobeCount);
-        WaitForEnd(*readThread_, limitMs);
+    if (collector_) {
+        // Everything it holds goes back unwritten, and it ends as soon as it sees that.
+        collector_->SaveToFile = false;
+        collector_->Terminate();
+        collector_->Strobe(StrobeCount);
+        EndWorker(*collector_, Worker::Collector, nullptr);
     }
-    if (streamThread_) {
-        // Never resumed, it has nothing to wait for.
-        streamThread_->Terminate();
-        if (WaitForEnd(*streamThread_, limitMs) && !stranded_) streamThread_.reset();
+    // The acquisition thread, never resumed, has nothing to wait for.
+    if (acquisition_ && EndWorker(*acquisition_, Worker::Acquisition, nullptr) && !stranded_) {
+        acquisition_.reset();
     }
-    if (writeThread_) {
-        writeThread_->Terminate();
-        writeThread_->FreeSlots.Release();
-        if (WaitForEnd(*writeThread_, limitMs) && !stranded_) writeThread_.reset();
+    if (allocator_ && EndWorker(*allocator_, Worker::Allocator, nullptr) && !stranded_) {
+        allocator_.reset();
     }
-    if (readThread_) {
-        TerminateReadThread();
-        WaitForEnd(*readThread_, limitMs);
-    }
+    // Once more: the collector may have waited on the acquisition thread's last hand-over.
+    if (collector_) EndWorker(*collector_, Worker::Collector, nullptr);
     // Nothing is written for this run: a file that it made goes again.
     if (!stranded_) file_->Close();
 }
 
-TReadThread::SaveResult CaptureRun::SaveResult() const {
-    if (!readThread_) return TReadThread::SaveResult::NotSaved;
-    const TReadThread::SaveResult result = readThread_->Result();
+CollectorThread::SaveResult CaptureRun::SaveResult() const {
+    if (!collector_) return CollectorThread::SaveResult::NotSaved;
+    const CollectorThread::SaveResult result = collector_->Result();
     // A collector that ended by an error never got to say how its save went.
-    if (result == TReadThread::SaveResult::Pending && readThread_->Ended()) {
-        return TReadThread::SaveResult::NotSaved;
+    if (result == CollectorThread::SaveResult::Pending && collector_->Ended()) {
+        return CollectorThread::SaveResult::NotSaved;
     }
     return result;
 }
@@ -372,17 +356,18 @@ RunRecord CaptureRun::Record() const {
         r.framesRead = stall_->framesRead;
         r.stalledSinceUtc = platform::UtcTimeText(stall_->since);
     }
-    if (readThread_ && readThread_->Ended()) {
-        r.framesWritten = readThread_->Written();
-        r.bytesInFile = readThread_->BytesWritten();
+    if (collector_ && collector_->Ended()) {
+        r.framesWritten = collector_->Written();
+        r.bytesInFile = collector_->BytesWritten();
         r.samplesInFile = r.bytesInFile / 2;
-        r.lastFrameCutTo = readThread_->CutTo();
+        r.lastFrameCutTo = collector_->CutTo();
         r.checksumAlgorithm = Xxh3Checksum::AlgorithmName;
-        r.checksum = readThread_->Checksum().Hex();
+        r.checksum = collector_->Checksum().Hex();
         // Every frame read is either in the file or came after the collector had stopped:
         // counted from the file, since a frame handed on at the very moment the collector
         // stopped looks kept to the acquisition thread.
-        if (readThread_->Result() == TReadThread::SaveResult::Saved && r.framesRead >= r.framesWritten) {
+        if (collector_->Result() == CollectorThread::SaveResult::Saved &&
+            r.framesRead >= r.framesWritten) {
             r.framesNotKept = r.framesRead - r.framesWritten;
         }
     }
@@ -393,7 +378,7 @@ RunRecord CaptureRun::Record() const {
 }
 
 uint32_t CaptureRun::FramesAttempted() const {
-    return streamThread_ ? streamThread_->Attempted() : 0;
+    return acquisition_ ? acquisition_->Attempted() : 0;
 }
 
 namespace {
@@ -402,9 +387,9 @@ namespace {
 struct Leftovers {
     std::unique_ptr<CaptureFile> file;
     std::unique_ptr<FramePool> pool;
-    std::unique_ptr<TWriteThread> writeThread;
-    std::unique_ptr<TReadThread> readThread;
-    std::unique_ptr<TStreamThread> streamThread;
+    std::unique_ptr<AllocatorThread> writeThread;
+    std::unique_ptr<CollectorThread> readThread;
+    std::unique_ptr<AcquisitionThread> streamThread;
 
     bool Running() const {
         const auto running = [](const platform::Thread* thread) {
@@ -433,6 +418,6 @@ bool CaptureRun::EarlierThreadsRunning() {
 
 void CaptureRun::Strand() {
     // Kept, never freed, for as long as the process lives (see the declaration).
-    Kept().push_back({std::move(file_), std::move(pool_), std::move(writeThread_),
-                      std::move(readThread_), std::move(streamThread_)});
+    Kept().push_back({std::move(file_), std::move(pool_), std::move(allocator_),
+                      std::move(collector_), std::move(acquisition_)});
 }

@@ -6,17 +6,17 @@
 #include <optional>
 #include <string>
 
+#include "capture/AcquisitionThread.h"
+#include "capture/AllocatorThread.h"
 #include "capture/CaptureFile.h"
+#include "capture/CollectorThread.h"
 #include "capture/FramePool.h"
 #include "capture/RunLimits.h"
 #include "capture/RunObserver.h"
-#include "capture/TReadThread.h"
-#include "capture/TStreamThread.h"
-#include "capture/TWriteThread.h"
+#include "description/RunRecord.h"
 #include "device/BoardDetection.h"
 #include "device/DeviceLibrary.h"
 #include "platform/MessagePort.h"
-#include "record/RunRecord.h"
 
 //! One capture run: its board set-up, its three worker threads and frame buffers, and its
 //! capture file, from the start to the stop, always in the same order. The caller hears every
@@ -37,7 +37,7 @@ public:
     CaptureRun& operator=(const CaptureRun&) = delete;
 
     //! The run writes its frames to the capture file as they arrive, rather than at its stop
-    //! (see TReadThread::StreamToFile); syncMs > 0 makes them durable at that interval. Call
+    //! (see CollectorThread::StreamToFile); syncMs > 0 makes them durable at that interval. Call
     //! before OpenCaptureFile() and Start(). A run whose file cannot be opened does not stream
     //! (it runs unsaved, with the frame limit).
     void StreamToFile(uint32_t syncMs);
@@ -68,7 +68,7 @@ public:
 
     //! Lets the acquisition thread end after the frame it is reading (the board has sent
     //! everything); the stop follows.
-    void TerminateStreamThread();
+    void EndAcquisition();
     //! True once the acquisition thread has ended (it may stop by itself); waits up to waitMs.
     bool AcquisitionEnded(uint32_t waitMs);
 
@@ -76,15 +76,15 @@ public:
     //! every thread (each within its limit, else left behind) and removes a file it made.
     void Abandon();
 
-    TReadThread::SaveResult SaveResult() const;
+    CollectorThread::SaveResult SaveResult() const;
     //! Frames the acquisition thread has attempted so far (read or failed).
     uint32_t FramesAttempted() const;
     //! Frames the collector holds so far (for tests that let it catch up before a stop).
-    size_t FramesCollected() const { return readThread_ ? readThread_->Collected() : 0; }
+    size_t FramesCollected() const { return collector_ ? collector_->Collected() : 0; }
     //! Samples kept so far, up to the sample mark that the limits set.
     uint64_t SamplesKept() const;
     //! Frames whose read failed so far while the run went on.
-    uint64_t FramesFailedSoFar() const { return streamThread_ ? streamThread_->FramesFailed() : 0; }
+    uint64_t FramesFailedSoFar() const { return acquisition_ ? acquisition_->FramesFailed() : 0; }
     //! Seconds since the acquisition thread was started; 0 before.
     double ElapsedSeconds() const;
     //! Frame buffers made so far in this run.
@@ -120,15 +120,16 @@ private:
     StartResult StartThreads(RunObserver& observer);
     //! Lets the collector write the file while the observer keeps going; gives up on one that
     //! writes nothing for the stall limit.
-    void FlushReadThread(RunObserver& observer);
-    void StopStreamThread(RunObserver& observer);
+    void FlushCollector(RunObserver& observer);
+    void StopAcquisition(RunObserver& observer);
     //! The acquisition thread did not end: its frame read has not returned.
     void NoteStalledRead();
     void CloseStream(RunObserver& observer);
-    void StopWriteThread(RunObserver& observer);
-    void StopReadThread(RunObserver& observer);
-    //! Tells the collector to stop collecting and wakes it.
-    void TerminateReadThread();
+    void StopAllocator(RunObserver& observer);
+    void StopCollector(RunObserver& observer);
+    //! Tells a worker to end and waits for it up to the limit: true when it ended. The
+    //! observer, when there is one, hears of a worker left running or ended by an error.
+    bool EndWorker(platform::Thread& thread, RunObserver::Worker worker, RunObserver* observer);
     //! Waits up to limitMs for a worker's end; false (and the run stranded) when it did not.
     bool WaitForEnd(platform::Thread& thread, uint32_t limitMs);
     //! What the observer hears about a worker that has ended.
@@ -157,9 +158,9 @@ private:
     std::unique_ptr<CaptureFile> file_;
     bool fileOpenTried_ = false;
     std::unique_ptr<FramePool> pool_;
-    std::unique_ptr<TWriteThread> writeThread_;
-    std::unique_ptr<TReadThread> readThread_;
-    std::unique_ptr<TStreamThread> streamThread_;
+    std::unique_ptr<AllocatorThread> allocator_;
+    std::unique_ptr<CollectorThread> collector_;
+    std::unique_ptr<AcquisitionThread> acquisition_;
     bool stranded_ = false;
 
     // For the run's record.

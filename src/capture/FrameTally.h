@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "record/FrameNote.h"
-#include "record/RunRecord.h"
+#include "description/FrameNote.h"
+#include "description/RunRecord.h"
 
 //! What became of each frame the acquisition thread attempted, for the run's record: frames
 //! delivered and kept, failed (with where their gap lies in the capture file), short or with an

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "capture/TStreamThread.h"
+#include "capture/AcquisitionThread.h"
 
 //! How long the start and stop sequences wait for a worker thread before they report it and
 //! go on without it, so that a thread that hangs (a device call that never returns, a disk

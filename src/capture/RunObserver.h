@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <string>
 
-//! What the caller of a capture run hears while the run starts and stops (CaptureRun::Start
-//! and Stop call it on the caller's thread): each step as it begins, so that the caller can
-//! log it, and control while the stop waits, so that the caller can keep its messages flowing.
+//! What the caller of a capture run hears while the run starts and stops (RunSession and
+//! CaptureRun call it on the caller's thread): each step as it begins, so that the caller can
+//! log it, control while the stop waits, so that the caller can keep its messages flowing, and
+//! what became of the capture and its sidecar.
 class RunObserver {
 public:
     //! The steps of a run's start and stop, in the order they are taken.
@@ -13,31 +14,31 @@ public:
         // Start.
         SettingClocks,
         OpeningStream,
-        CreatingWriteThread,
-        CreatingReadThread,
-        CreatingStreamThread,
+        CreatingAllocator,
+        CreatingCollector,
+        CreatingAcquisition,
         WaitingForBuffers,
         BuffersReady,
-        ResumingStreamThread,
-        StreamThreadResumed,
+        ResumingAcquisition,
+        AcquisitionResumed,
         // Stop.
-        PreflushingReadThread,
-        TerminatingReadThread,
-        StrobingReadThread,
-        WaitingForReadThread,
-        ReadThreadFlushed,
-        StoppingStreamThread,
-        TerminatingStreamThread,
-        WaitingForStreamThread,
-        FreeingStreamThread,
+        PreflushingCollector,
+        TerminatingCollector,
+        StrobingCollector,
+        WaitingForCollector,
+        CollectorFlushed,
+        StoppingAcquisition,
+        TerminatingAcquisition,
+        WaitingForAcquisition,
+        FreeingAcquisition,
         StoppingClocks,
         ClosingStream,
-        StoppingWriteThread,
-        StoppingReadThread,
+        StoppingAllocator,
+        StoppingCollector,
     };
 
     //! The run's three worker threads.
-    enum class Worker { Write, Read, Stream };
+    enum class Worker { Allocator, Collector, Acquisition };
 
     virtual ~RunObserver() = default;
 
@@ -55,6 +56,20 @@ public:
     virtual void OnWorkerFailed(Worker worker, const std::string& reason) = 0;
     //! A device call whose result the run depends on failed with code.
     virtual void OnDeviceCallFailed(const std::string& function, uint32_t code) = 0;
+
+    // What a session's stop finds out about the capture (RunSession). Only a session calls
+    // them, so an observer of a bare CaptureRun (a test, a benchmark) need not hear them.
+
+    //! A frame read never returned: the board stopped delivering at sinceUtc, after framesRead.
+    virtual void OnBoardStalled(const std::string& /*sinceUtc*/, uint64_t /*framesRead*/) {}
+    //! The collector was given up on but lives on: it may yet finish the file.
+    virtual void OnCollectorStillWriting() {}
+    //! The capture was not saved, and no save failure has said why.
+    virtual void OnCaptureNotSaved() {}
+    //! The sidecar at path could not be written (problem says why); none is left there.
+    virtual void OnSidecarNotWritten(const std::string& /*path*/, const std::string& /*problem*/) {}
+    //! An earlier capture's sidecar at path, which no longer describes the file, stays there.
+    virtual void OnSidecarNotRemoved(const std::string& /*path*/, uint32_t /*error*/) {}
 
 protected:
     RunObserver() = default;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "capture/CaptureFile.h"
-#include "record/Xxh3Checksum.h"
+#include "description/Xxh3Checksum.h"
 #include "platform/MessagePort.h"
 
 //! Frames per write: about a mebibyte per system call.

@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "commands/CounterCheck.h"
+#include "description/GroupedDigits.h"
+#include "description/RunRecord.h"
+#include "description/Sidecar.h"
+#include "description/Xxh3Checksum.h"
 #include "platform/ErrorText.h"
 #include "platform/InputFile.h"
-#include "record/GroupedDigits.h"
-#include "record/RunRecord.h"
-#include "record/Sidecar.h"
-#include "record/Xxh3Checksum.h"
 
 namespace {
 

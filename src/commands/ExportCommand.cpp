@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "description/GroupedDigits.h"
+#include "description/Sidecar.h"
 #include "export/CaptureReader.h"
 #include "export/ChannelList.h"
 #include "export/ExportDescription.h"
@@ -14,8 +16,6 @@
 #include "export/VcdWriter.h"
 #include "platform/OutputFile.h"
 #include "platform/Utf8Path.h"
-#include "record/GroupedDigits.h"
-#include "record/Sidecar.h"
 
 namespace {
 
@@ -129,8 +129,8 @@ int Export(const ExportOptions& options) {
     const uint64_t available = captureSamples - first;
     const uint64_t count = std::min(options.count.value_or(available), available);
     if (options.count && *options.count > available) {
-        Note(capturePath + " ends " + Samples(available) + " after sample " +
-             GroupedDigits(first) + ": exporting those, not " + GroupedDigits(*options.count));
+        Note(capturePath + " ends " + Samples(available) + " after sample " + GroupedDigits(first) +
+             ": exporting those, not " + GroupedDigits(*options.count));
     }
 
     ExportDescription description;

@@ -9,6 +9,8 @@
 
 #include "commands/InspectReport.h"
 #include "commands/Inspection.h"
+#include "description/GroupedDigits.h"
+#include "description/Sidecar.h"
 #include "export/ActivityColumns.h"
 #include "export/ActivityPicture.h"
 #include "export/CaptureReader.h"
@@ -18,8 +20,6 @@
 #include "export/PngFile.h"
 #include "export/VcdWriter.h"
 #include "platform/Utf8Path.h"
-#include "record/GroupedDigits.h"
-#include "record/Sidecar.h"
 
 namespace {
 

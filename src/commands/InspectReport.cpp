@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "description/GroupedDigits.h"
 #include "export/VcdWriter.h"
-#include "record/GroupedDigits.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "capture/RunOptions.h"
 #include "console/ConsoleButton.h"
 #include "console/ConsoleListBox.h"
 #include "console/ConsoleMessageBoxes.h"
@@ -14,7 +15,6 @@
 #include "console/ConsoleTimer.h"
 #include "form/EventPump.h"
 #include "form/FaceOutcome.h"
-#include "form/RunOptions.h"
 
 class DeviceLibrary;
 class TMainForm;

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "capture/RunProgress.h"
 #include "console/ConsoleStatusLine.h"
-#include "form/RunProgress.h"
 
 //! The report lines of a run without a window, on standard error: the throughput at most once
 //! a second, frame errors as they come but at most MaxErrorLines a second (then one line with

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "description/GroupedDigits.h"
 #include "platform/Terminal.h"
-#include "record/GroupedDigits.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "form/RunProgress.h"
+#include "capture/RunProgress.h"
 
 //! One line on a terminal that is rewritten in place (a carriage return, the text, spaces over
 //! what is left of the longer text before), for the progress of a run without a window. Other

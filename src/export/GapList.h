@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "description/RunRecord.h"
 #include "export/SampleGap.h"
-#include "record/RunRecord.h"
 
 //! Where a run's failed frames left time without samples, as an export of samples first to
 //! end - 1 of the capture file sees it. Each failed frame is missing samplesPerFrame samples at

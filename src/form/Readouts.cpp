@@ -3,7 +3,8 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <stdexcept>
+
+#include "description/GroupedDigits.h"
 
 namespace {
 
@@ -19,19 +20,6 @@ constexpr long double kNewestWeight = 0.01L;
 constexpr long double kRunningWeight = 0.99L;
 
 }  // namespace
-
-std::string GroupDigits(int groupSize, std::string_view digits) {
-    if (groupSize < 1) throw std::invalid_argument("GroupDigits: group size below 1");
-    const auto size = static_cast<size_t>(groupSize);
-    std::string result;
-    while (size < digits.size()) {
-        result.insert(0, digits.substr(digits.size() - size));
-        result.insert(0, 1, ' ');
-        digits.remove_suffix(size);
-    }
-    result.insert(0, digits);
-    return result;
-}
 
 std::string FrameErrorText(uint32_t frameIndex, uint32_t errorCode) {
     return "Error #" + std::to_string(static_cast<int32_t>(errorCode)) + " at " + Hex(frameIndex);

@@ -8,11 +8,6 @@
 //! The report lines of a run and the throughput arithmetic behind them: pure functions, so
 //! that the window only places their results.
 
-//! digits with a blank between groups of groupSize characters, counted from the right:
-//! "1048576" gives "1 048 576". A leading minus counts as a character ("- 123").
-//! Throws std::invalid_argument when groupSize is below 1.
-std::string GroupDigits(int groupSize, std::string_view digits);
-
 //! "Error #<code as signed decimal> at <frame index in hex>", e.g. "Error #121 at 1F".
 std::string FrameErrorText(uint32_t frameIndex, uint32_t errorCode);
 

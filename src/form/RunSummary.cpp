@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "record/GroupedDigits.h"
+#include "description/GroupedDigits.h"
 
 namespace {
 
@@ -14,10 +14,6 @@ std::string Fixed(double value, int decimals) {
 
 //! The stop that the file's own failure forced leaves the frames read since then unwritten;
 //! at any other stop the frames read after it were never part of the capture.
-bool CutShort(const RunRecord& r) {
-    return r.stopReason == StopReason::WriteFailed || r.stopReason == StopReason::DiskTooSlow;
-}
-
 std::string Losses(const RunRecord& r) {
     std::string text;
     const auto add = [&text](const std::string& part) {
@@ -36,7 +32,7 @@ std::string Losses(const RunRecord& r) {
     }
     if (r.framesOddByteCount > 0)
         add(GroupedDigits(r.framesOddByteCount) + " with an odd byte count");
-    if (CutShort(r) && r.framesNotKept > 0)
+    if (RunCutShort(r) && r.framesNotKept > 0)
         add(GroupedDigits(r.framesNotKept) + " read but not written");
     if (!r.stalledSinceUtc.empty()) {
         add("the board stopped delivering at " + r.stalledSinceUtc + " (a frame read never " +
@@ -58,11 +54,6 @@ std::string Losses(const RunRecord& r) {
 }
 
 }  // namespace
-
-bool RunLostFrames(const RunRecord& r) {
-    return r.framesFailed > 0 || r.framesOddByteCount > 0 || (CutShort(r) && r.framesNotKept > 0) ||
-           !r.stalledSinceUtc.empty();
-}
 
 std::vector<std::string> RunSummaryLines(const RunRecord& r, const std::string& captureFile,
                                          const std::string& sidecar) {

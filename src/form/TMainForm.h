@@ -7,32 +7,32 @@
 #include <string>
 #include <utility>
 
-#include "capture/CaptureRun.h"
 #include "capture/RunLimits.h"
-#include "capture/RunObserver.h"
+#include "capture/RunOptions.h"
+#include "capture/RunProgress.h"
+#include "capture/RunSession.h"
+#include "description/RunRecord.h"
+#include "description/StopReason.h"
 #include "form/FormControls.h"
-#include "form/RunOptions.h"
-#include "form/RunProgress.h"
+#include "form/RunLog.h"
 #include "platform/MessagePort.h"
 #include "platform/TerminationSignals.h"
-#include "record/RunRecord.h"
-#include "record/StopReason.h"
 
 class DeviceLibrary;
 
-//! The program's one window as logic, without a toolkit: the handlers, the run state, the
-//! readouts and the start-up. It works through the controls a face gives it (FormControls),
-//! and each face (the Qt window, the console, the Win32 window) calls its handlers from its
-//! own event loop. Everything here runs on the form's thread; worker threads reach the form
-//! only through Port().
+//! The program's one window as logic, without a toolkit: the handlers, the readouts, the log
+//! and the start-up. The run itself, and what becomes of its capture, is its RunSession's. It works
+//! through the controls a face gives it (FormControls), and each face (the Qt window, the console,
+//! the Win32 window) calls its handlers from its own event loop. Everything here runs on the form's
+//! thread; worker threads reach the form only through Port().
 //!
 //! FormCreate() runs the start-up sequence and must be called once, before the window is
 //! first shown.
-class TMainForm : private RunObserver {
+class TMainForm {
 public:
     //! captureFile: the capture path from the command line, empty when none was given.
     TMainForm(DeviceLibrary& library, std::string captureFile, const FormControls& controls);
-    ~TMainForm() override;
+    ~TMainForm();
     TMainForm(const TMainForm&) = delete;
     TMainForm& operator=(const TMainForm&) = delete;
 
@@ -95,11 +95,9 @@ public:
     //! must not be written.
     bool RunAbandoned() const { return abandoned_; }
 
-    //! How the last run's capture ended up: no run yet; saved with every frame the board
-    //! delivered up to the stop; saved, but frames were lost on the way (failed reads, a
-    //! board gone); not saved, or not completely (or the run could not start).
-    enum class RunOutcome { None, Saved, SavedWithLosses, NotSaved };
-    RunOutcome LastRunOutcome() const { return lastOutcome_; }
+    //! How the last run's capture ended up (RunSession::Outcome); None before any run.
+    using RunOutcome = RunSession::Outcome;
+    RunOutcome LastRunOutcome() const;
     //! Where the run in progress stands, for a status line; none between runs.
     std::optional<RunProgress> Progress() const;
     //! True while a run is in progress (StopButton's enabled state).
@@ -120,9 +118,9 @@ public:
     //! first reason given holds.
     void NoteStopReason(StopReason reason);
     //! The record of the last run that got as far as its stop; none before that.
-    const std::optional<RunRecord>& LastRunRecord() const { return lastRecord_; }
+    const std::optional<RunRecord>& LastRunRecord() const;
     //! The last run's sidecar, when one was written for it; empty otherwise.
-    const std::string& LastSidecar() const { return lastSidecar_; }
+    const std::string& LastSidecar() const;
     //! Whether a run may start although its capture file cannot be opened (it then runs
     //! unsaved, as without a path). A run without a window refuses instead: nobody would see
     //! the capture go to waste.
@@ -143,9 +141,6 @@ private:
 
     //! Starts a capture run on DeviceIndex.
     void StartRun();
-    //! With a capture folder: a new file there for the run about to start; false (and said in
-    //! the log) when none can be made.
-    bool TakeNewCaptureFile();
     //! Opens the capture file; false when the run must not start without it.
     bool OpenCaptureFile();
     //! Why the run could not start, as the log says it.
@@ -154,52 +149,21 @@ private:
     void EndStart();
     //! Runs the stop sequence of the run in progress.
     void StopRun();
-    void NoteSaveOutcome();
-    //! True when a streamed run's write failed and its file keeps the frames written before.
-    bool StreamedFileKept(TReadThread::SaveResult result) const;
-    //! The run's record, and its sidecar beside the capture file once that is complete.
-    void DescribeRun();
-    //! Writes the sidecar for record; a failure is logged and said on standard error.
-    void WriteSidecar(const RunRecord& record);
-    //! Removes an earlier capture's sidecar, which no longer describes the file; one that
-    //! stays is logged and said on standard error.
-    void RemoveSidecar();
-    //! Whether the capture path is a file that has a sidecar beside it: a device, a pipe
-    //! (/dev/null) is none, and its folder no place for one.
-    bool CaptureHasSidecar() const;
-    static std::string WorkerName(Worker worker);
-
-    // What the run tells the form while it starts and stops.
-    void OnStep(Step step) override;
-    void OnInputClock(double readHz) override;
-    void WhileWaiting() override;
-    void OnLeftRunning(Worker worker, uint32_t limitMs) override;
-    void OnCollectorStalled(uint32_t stallMs) override;
-    void OnWorkerFailed(Worker worker, const std::string& reason) override;
-    void OnDeviceCallFailed(const std::string& function, uint32_t code) override;
-
     //! The No answer at the close question: ends the run without writing its file.
     void AbandonRun();
-    //! Tells the acquisition thread to end after the frame it is reading.
-    void TerminateStreamThread();
-    //! The capture path as the log shows it.
-    std::string CaptureFileText() const;
+    //! Ends the session's run, if it still has one, without writing its file, and remembers
+    //! a thread it left running.
+    void AbandonSession();
+    //! Logs why saving the capture failed, at the stage it failed.
+    void LogSaveFailure(SaveStage stage, uint32_t systemError);
 
     DeviceLibrary& library_;
     const FormControls controls_;
     const std::string commandLineCaptureFile_;
+    RunLog log_;
     bool abandoned_ = false;
-    std::unique_ptr<CaptureRun> run_;
-    RunOutcome lastOutcome_ = RunOutcome::None;
-    bool saveFailureLogged_ = false;  //!< The run's save failure has its own log line already
-    StopReason stopReason_ = StopReason::Unknown;
-    std::pair<uint32_t, uint32_t> saveProgress_;  //!< The last UM_SAVEPROGRESS: done, total
-    uint32_t runFrameLimit_ = UINT32_MAX;         //!< The run's frame limit; UINT32_MAX: none
-    bool fileRewritten_ = false;  //!< The save emptied the capture file (it failed later on)
-    bool streamed_ = false;       //!< The run writes its frames as they arrive
-    bool streamWriteFailed_ = false;  //!< A streamed write failed: the file ends on a whole frame
-    std::optional<RunRecord> lastRecord_;
-    std::string lastSidecar_;
+    //! The run in progress, or the last one; none before the first.
+    std::unique_ptr<RunSession> session_;
     bool threadsLeftRunning_ = false;
     std::shared_ptr<platform::MessagePort> port_;
 };

@@ -33,6 +33,8 @@ public:
 
     void Resume();
     void Terminate() { terminated_.store(true, std::memory_order_release); }
+    //! Asks the thread to end: the terminate flag, and a wake-up wherever it waits for one.
+    virtual void TellToEnd() { Terminate(); }
     bool Terminated() const { return terminated_.load(std::memory_order_acquire); }
 
     //! True once started with Resume().

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "capture/RunOptions.h"
 #include "form/FaceOutcome.h"
-#include "form/RunOptions.h"
 
 class DeviceLibrary;
 namespace platform {

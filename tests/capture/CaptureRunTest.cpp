@@ -15,13 +15,13 @@
 
 #include "capture/FrameBuffer.h"
 #include "capture/Messages.h"
+#include "description/Xxh3Checksum.h"
 #include "device/SimulatedBoard.h"
 #include "device/SimulatedBoardSettings.h"
-#include "record/Xxh3Checksum.h"
 #include "support/Pipeline.h"
-#include "support/ScriptedDevice.h"
 #include "support/RecordingObserver.h"
 #include "support/RecordingTarget.h"
+#include "support/ScriptedDevice.h"
 
 namespace {
 
@@ -44,7 +44,9 @@ struct CaptureRunTest : ::testing::Test {
 
     RecordingObserver observer;
 
-    void Start(CaptureRun& run) { ASSERT_EQ(run.Start(observer), CaptureRun::StartResult::Started); }
+    void Start(CaptureRun& run) {
+        ASSERT_EQ(run.Start(observer), CaptureRun::StartResult::Started);
+    }
     //! Waits until the collector holds every frame read so far.
     void AwaitCollected(CaptureRun& run) {
         const size_t done = window.Of(UM_FRAMEDONE).size();
@@ -66,12 +68,13 @@ TEST_F(CaptureRunTest, TenThousandFramesReachTheFileWithoutALostOrRepeatedSample
     AwaitCollected(run);
     Stop(run);
 
-    EXPECT_EQ(run.SaveResult(), TReadThread::SaveResult::Saved);
+    EXPECT_EQ(run.SaveResult(), CollectorThread::SaveResult::Saved);
     const std::vector<uint16_t> samples = ReadSamples(path);
     ASSERT_EQ(samples.size(), size_t{kFrames} * FramePoints);
     EXPECT_EQ(FirstCounterBreak(samples), samples.size());
     EXPECT_TRUE(window.Of(UM_FRAMEERROR).empty());
-    EXPECT_EQ(window.Of(UM_SAVEPROGRESS).back(), (RecordingTarget::Message{UM_SAVEPROGRESS, kFrames, kFrames}));
+    EXPECT_EQ(window.Of(UM_SAVEPROGRESS).back(),
+              (RecordingTarget::Message{UM_SAVEPROGRESS, kFrames, kFrames}));
     EXPECT_TRUE(board.OutputBit8());
     EXPECT_EQ(run.LiveBuffers(), 0u);
     EXPECT_FALSE(run.Stranded());
@@ -79,7 +82,8 @@ TEST_F(CaptureRunTest, TenThousandFramesReachTheFileWithoutALostOrRepeatedSample
 
 TEST(CaptureRunRecord, SaysWhereEachFailedAndShortFrameLeftItsGapAndWhatTheFileHolds) {
     constexpr uint32_t kFrames = 200;
-    SimulatedBoard board{SimulatedBoardSettings::Parse("unpaced,end=never,fail-every=5,short-every=7")};
+    SimulatedBoard board{
+        SimulatedBoardSettings::Parse("unpaced,end=never,fail-every=5,short-every=7")};
     RecordingTarget window;
     RecordingObserver observer;
     const std::string path = TempPath("record.bin");
@@ -90,7 +94,7 @@ TEST(CaptureRunRecord, SaysWhereEachFailedAndShortFrameLeftItsGapAndWhatTheFileH
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     run.Stop(observer);
-    ASSERT_EQ(run.SaveResult(), TReadThread::SaveResult::Saved);
+    ASSERT_EQ(run.SaveResult(), CollectorThread::SaveResult::Saved);
 
     const RunRecord r = run.Record();
     const std::vector<uint16_t> samples = ReadSamples(path);
@@ -160,7 +164,7 @@ TEST(CaptureRunRecord, AReadThatFailsOnceTheStopHasBegunIsNoLossAndEndsWhatIsKep
         });
         run.Stop(observer);
         closing.join();
-        ASSERT_EQ(run.SaveResult(), TReadThread::SaveResult::Saved);
+        ASSERT_EQ(run.SaveResult(), CollectorThread::SaveResult::Saved);
 
         const RunRecord r = run.Record();
         EXPECT_EQ(r.framesFailed, c.failed);
@@ -200,8 +204,11 @@ TEST(CaptureRunReports, DeviceCallsThatFailAndAWorkerEndedByAnErrorAreHeardAtThe
     };
     const Case cases[] = {
         {"DeviceCalls",
-         {{"DIO_StreamSetClocks", 7}, {"DIO_StreamOpen", 5}, {"DIO_ConfigureEx", 6},
-          {"DIO_StreamClose", 8}, {"DIO_Write1", 9}},
+         {{"DIO_StreamSetClocks", 7},
+          {"DIO_StreamOpen", 5},
+          {"DIO_ConfigureEx", 6},
+          {"DIO_StreamClose", 8},
+          {"DIO_Write1", 9}},
          false,
          // The clocks are set at the start and again at the stop.
          {"DIO_StreamSetClocks 7", "DIO_StreamOpen 5", "DIO_ConfigureEx 6", "DIO_StreamSetClocks 7",
@@ -212,7 +219,8 @@ TEST(CaptureRunReports, DeviceCallsThatFailAndAWorkerEndedByAnErrorAreHeardAtThe
         SCOPED_TRACE(c.name);
         ScriptedDevice device;
         device.failWith = c.failWith;
-        if (c.write1Throws) device.onWrite1 = [] { throw std::runtime_error("the board went away"); };
+        if (c.write1Throws)
+            device.onWrite1 = [] { throw std::runtime_error("the board went away"); };
         RecordingTarget window;
         RecordingObserver observer;
         RunLimits limits;
@@ -223,7 +231,7 @@ TEST(CaptureRunReports, DeviceCallsThatFailAndAWorkerEndedByAnErrorAreHeardAtThe
         run.Stop(observer);
         EXPECT_EQ(observer.problems, c.heard);
         if (c.write1Throws) {
-            EXPECT_EQ(run.SaveResult(), TReadThread::SaveResult::NotSaved)
+            EXPECT_EQ(run.SaveResult(), CollectorThread::SaveResult::NotSaved)
                 << "a collector that ended without a result has not saved";
         }
     }

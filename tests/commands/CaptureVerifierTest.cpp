@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "commands/CounterCheck.h"
-#include "record/Sidecar.h"
-#include "record/Xxh3Checksum.h"
+#include "description/Sidecar.h"
+#include "description/Xxh3Checksum.h"
 #include "support/Pipeline.h"
 
 #ifndef _WIN32
@@ -136,16 +136,20 @@ std::vector<DamageCase> Damages() {
                        std::ofstream(Sidecar::PathFor(c.path))
                            << R"({"format": {"name": "digirec capture sidecar", "version": 7}})";
                    },
-                   {Problem::SidecarLaterVersion}, "format version 7"},
-        DamageCase{"CaptureMissing", [](CaptureOnDisk& c) { std::filesystem::remove(c.path); },
-                   {Problem::CaptureMissing}, "missing"},
+                   {Problem::SidecarLaterVersion},
+                   "format version 7"},
+        DamageCase{"CaptureMissing",
+                   [](CaptureOnDisk& c) { std::filesystem::remove(c.path); },
+                   {Problem::CaptureMissing},
+                   "missing"},
         // With its sidecar gone too, it is still the capture that is missing.
         DamageCase{"CaptureAndSidecarMissing",
                    [](CaptureOnDisk& c) {
                        std::filesystem::remove(c.path);
                        std::filesystem::remove(Sidecar::PathFor(c.path));
                    },
-                   {Problem::CaptureMissing}, "there is no capture file "},
+                   {Problem::CaptureMissing},
+                   "there is no capture file "},
         // Samples swapped keep the length and, here, a checksum made for the swapped file:
         // only the counter can tell.
         DamageCase{"AnUnexplainedCounterBreak",

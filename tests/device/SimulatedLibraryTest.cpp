@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "capture/CaptureRun.h"
+#include "capture/CollectorThread.h"
 #include "capture/FrameBuffer.h"
 #include "capture/Messages.h"
-#include "capture/TReadThread.h"
 #include "device/VendorLibrary.h"
 #include "support/Pipeline.h"
 #include "support/RecordingObserver.h"
@@ -114,7 +114,7 @@ TEST_F(SimulatedLibrary, ACaptureRunThroughTheLoadedLibraryKeepsEverySampleAndRa
         AwaitCollected(run, window);
         run.Stop(observer);
         EXPECT_TRUE(observer.problems.empty());
-        EXPECT_EQ(run.SaveResult(), TReadThread::SaveResult::Saved);
+        EXPECT_EQ(run.SaveResult(), CollectorThread::SaveResult::Saved);
     }
 
     EXPECT_TRUE(window.Of(UM_FRAMEERROR).empty());

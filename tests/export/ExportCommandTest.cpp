@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "description/Sidecar.h"
 #include "export/ExportTestFiles.h"
 #include "export/SigrokSessionWriter.h"
-#include "record/Sidecar.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -57,9 +57,9 @@ TEST_F(ExportCommandTest, TakesTheClockAndTheGapsFromTheSidecar) {
     const CommandResult result = RunExport(options_);
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    EXPECT_NE(
-        result.out.find("Wrote " + options_.vcdFile + ": 1,000 samples, 16 channels, 8 MHz, 1 gap."),
-        std::string::npos)
+    EXPECT_NE(result.out.find("Wrote " + options_.vcdFile +
+                              ": 1,000 samples, 16 channels, 8 MHz, 1 gap."),
+              std::string::npos)
         << result.out;
     const std::string vcd = ReadFile(options_.vcdFile);
     EXPECT_NE(vcd.find("$timescale 125 ns $end"), std::string::npos);

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "description/Sidecar.h"
 #include "export/ActivityPicture.h"
 #include "export/ExportTestFiles.h"
-#include "record/Sidecar.h"
 
 using namespace exporttest;
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "description/Sidecar.h"
 #include "export/ExportTestFiles.h"
 #include "export/SigrokSessionWriter.h"
-#include "record/Sidecar.h"
 
 using namespace exporttest;
 

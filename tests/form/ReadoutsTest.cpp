@@ -7,6 +7,8 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "description/GroupedDigits.h"
+
 namespace {
 
 struct GroupCase {

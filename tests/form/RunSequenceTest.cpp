@@ -89,7 +89,9 @@ struct ClockCase {
     const char* line;
 };
 
-void PrintTo(const ClockCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ClockCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class StartSequenceTest : public RunSequence, public ::testing::WithParamInterface<ClockCase> {};
 
@@ -122,13 +124,13 @@ TEST_P(StartSequenceTest, LogsEveryStepAndLeavesTheWindowRunning) {
     EXPECT_LT(at("DIO_ConfigureEx"), at("VELMOR_ClearFIFO"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RunSequence, StartSequenceTest,
-    ::testing::Values(ClockCase{"External", 0.0, "Input Clock: External"},
-                      ClockCase{"HalfDown", 2.5, "Clocks = 2 Hz"},
-                      ClockCase{"HalfUp", 3.5, "Clocks = 4 Hz"},
-                      ClockCase{"EightMegahertz", 8'000'000.0, "Clocks = 8000000 Hz"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(RunSequence, StartSequenceTest,
+                         ::testing::Values(ClockCase{"External", 0.0, "Input Clock: External"},
+                                           ClockCase{"HalfDown", 2.5, "Clocks = 2 Hz"},
+                                           ClockCase{"HalfUp", 3.5, "Clocks = 4 Hz"},
+                                           ClockCase{"EightMegahertz", 8'000'000.0,
+                                                     "Clocks = 8000000 Hz"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunSequence, StopLogsSixteenLinesWritesTheFileAndRaisesBit8) {
     MakeFramesSlow(device);
@@ -205,6 +207,8 @@ TEST_F(RunSequence, InputBit0AlreadyHighEndsTheRunAtTheFirstTick) {
     EXPECT_EQ(LinesFrom("Started."),
               Joined({"Started.", "Data transmission complete, stopping..."}, kStopLines));
     EXPECT_EQ(form.LastRunOutcome(), TMainForm::RunOutcome::Saved);
+    ASSERT_TRUE(form.LastRunRecord());
+    EXPECT_EQ(form.LastRunRecord()->stopReason, StopReason::CompletionBit);
     EXPECT_GT(FramesInFile(), 0u);
 }
 
@@ -256,7 +260,9 @@ struct SaveFailureCase {
     const char* reason;  //!< Why the file cannot be opened; unused without a path
 };
 
-void PrintTo(const SaveFailureCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SaveFailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SaveFailureTest : public ::testing::TestWithParam<SaveFailureCase> {};
 
@@ -278,8 +284,7 @@ TEST_P(SaveFailureTest, IsLoggedAtTheStartAndTheStopAndBit8StaysLow) {
 #else
         const std::string reason = GetParam().reason;
 #endif
-        const std::string cannot =
-            "Cannot open the capture file \"" + path + "\": " + reason + ".";
+        const std::string cannot = "Cannot open the capture file \"" + path + "\": " + reason + ".";
         EXPECT_EQ(Lines(lines.begin(), lines.begin() + std::min<size_t>(3, lines.size())),
                   (Lines{"Starting...", cannot + " This run's capture will not be saved.",
                          "Setting Clocks"}));
@@ -291,13 +296,12 @@ TEST_P(SaveFailureTest, IsLoggedAtTheStartAndTheStopAndBit8StaysLow) {
     EXPECT_FALSE(h.device.outputBit8.load());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RunSequence, SaveFailureTest,
-    ::testing::Values(SaveFailureCase{"NoPathGiven", "", ""},
-                      SaveFailureCase{"FolderMissing", "missing/capture.bin",
-                                      "No such file or directory"},
-                      SaveFailureCase{"PathIsAFolder", ".", "Is a directory"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(RunSequence, SaveFailureTest,
+                         ::testing::Values(SaveFailureCase{"NoPathGiven", "", ""},
+                                           SaveFailureCase{"FolderMissing", "missing/capture.bin",
+                                                           "No such file or directory"},
+                                           SaveFailureCase{"PathIsAFolder", ".", "Is a directory"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunSequence, ARunThatCannotStartWritesNothingAndWaitsForNoThread) {
     // Fewer buffers than the allocator makes before the first frame: memory is out at once.
@@ -339,8 +343,9 @@ TEST_F(RunSequence, ACollectorGivenUpOnMayStillWriteAndNoRunStartsBeforeItEnds) 
     const auto has = [&](const std::string& line) {
         return std::find(lines.begin(), lines.end(), line) != lines.end();
     };
-    EXPECT_TRUE(has("Read thread made no progress for 100 ms; going on without it. "
-                    "The capture file may be incomplete."));
+    EXPECT_TRUE(
+        has("Read thread made no progress for 100 ms; going on without it. "
+            "The capture file may be incomplete."));
     EXPECT_TRUE(has("The read thread is still running and may still write the capture file \"" +
                     captureFile + "\"; it may be incomplete."));
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),

@@ -93,19 +93,13 @@ TEST_F(WindowMessages, MessagesFromAWorkerThreadArriveInOrder) {
     EXPECT_EQ(RepLabel[4].Text(), "1F4/1F4");
 }
 
-TEST_F(WindowMessages, TransmissionCompleteIsLoggedUnselected) {
-    form.LogStatus("Started.");
+TEST_F(WindowMessages, WithoutARunTheTimerAsksTheBoardNothing) {
+    // Input bit 0 is the run's to read: a tick with no run in progress neither reads it nor
+    // starts a stop.
     device.inputBit0 = 1;
     form.DTCTimeTimer();
-    EXPECT_EQ(StatusList.Lines(),
-              (std::vector<std::string>{"Started.", "Data transmission complete, stopping..."}));
-    EXPECT_EQ(StatusList.Selected(), 0);
-}
-
-TEST_F(WindowMessages, InputBit0LowLogsNothing) {
-    form.DTCTimeTimer();
     EXPECT_EQ(StatusList.Count(), 0);
-    EXPECT_EQ(device.CountOf("DIO_Read1"), 1u);
+    EXPECT_EQ(device.CountOf("DIO_Read1"), 0u);
 }
 
 TEST_F(WindowMessages, BoardSilentSaysTheSilenceAsMeasured) {

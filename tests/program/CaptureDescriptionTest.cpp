@@ -12,10 +12,10 @@
 
 #include <sys/stat.h>
 
+#include "capture/StreamedFrames.h"
+#include "description/Sidecar.h"
+#include "description/Xxh3Checksum.h"
 #include "program/HeadlessRun.h"
-#include "capture/TReadThread.h"
-#include "record/Sidecar.h"
-#include "record/Xxh3Checksum.h"
 
 namespace {
 
@@ -46,7 +46,9 @@ struct DescribedRunCase {
     bool streamed;
 };
 
-void PrintTo(const DescribedRunCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DescribedRunCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 struct DescribedRunTest : HeadlessRun, ::testing::TestWithParam<DescribedRunCase> {};
 
@@ -77,23 +79,58 @@ TEST_P(DescribedRunTest, LeavesASidecarThatTellsTheFileAsItIs) {
     EXPECT_EQ(Verify(capture, &said), 0) << said.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sidecar, DescribedRunTest,
-    ::testing::Values(
-        DescribedRunCase{"Clean", "end=800000,fifo=16000000", {}, 0, StopReason::CompletionBit,
-                         false, 8e6, false},
-        // The failed frames' gaps are listed, so the counter check passes across them.
-        DescribedRunCase{"FailedFrames", "end=800000,fail-every=7,fifo=16000000", {}, 3,
-                         StopReason::CompletionBit, true, 8e6, false},
-        DescribedRunCase{"BoardVanished", "unpaced,end=4000000,vanish-after=50", {}, 3,
-                         StopReason::BoardSilent, true, 8e6, false},
-        DescribedRunCase{"ExternalClock", "external,end=800000,fifo=16000000", {}, 0,
-                         StopReason::CompletionBit, false, 0.0, false},
-        DescribedRunCase{"FrameLimit", "unpaced,end=never", {"--frame-limit", "300"}, 0,
-                         StopReason::FrameLimit, false, 8e6, false},
-        DescribedRunCase{"Streamed", "unpaced,end=40000000,fail-every=100", {"--stream"}, 3,
-                         StopReason::CompletionBit, true, 8e6, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sidecar, DescribedRunTest,
+                         ::testing::Values(DescribedRunCase{"Clean",
+                                                            "end=800000,fifo=16000000",
+                                                            {},
+                                                            0,
+                                                            StopReason::CompletionBit,
+                                                            false,
+                                                            8e6,
+                                                            false},
+                                           // The failed frames' gaps are listed, so the counter
+                                           // check passes across them.
+                                           DescribedRunCase{"FailedFrames",
+                                                            "end=800000,fail-every=7,fifo=16000000",
+                                                            {},
+                                                            3,
+                                                            StopReason::CompletionBit,
+                                                            true,
+                                                            8e6,
+                                                            false},
+                                           DescribedRunCase{"BoardVanished",
+                                                            "unpaced,end=4000000,vanish-after=50",
+                                                            {},
+                                                            3,
+                                                            StopReason::BoardSilent,
+                                                            true,
+                                                            8e6,
+                                                            false},
+                                           DescribedRunCase{"ExternalClock",
+                                                            "external,end=800000,fifo=16000000",
+                                                            {},
+                                                            0,
+                                                            StopReason::CompletionBit,
+                                                            false,
+                                                            0.0,
+                                                            false},
+                                           DescribedRunCase{"FrameLimit",
+                                                            "unpaced,end=never",
+                                                            {"--frame-limit", "300"},
+                                                            0,
+                                                            StopReason::FrameLimit,
+                                                            false,
+                                                            8e6,
+                                                            false},
+                                           DescribedRunCase{"Streamed",
+                                                            "unpaced,end=40000000,fail-every=100",
+                                                            {"--stream"},
+                                                            3,
+                                                            StopReason::CompletionBit,
+                                                            true,
+                                                            8e6,
+                                                            true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct CaptureDescription : HeadlessRun, ::testing::Test {};
 
@@ -224,7 +261,7 @@ TEST_F(CaptureDescription, AStreamedRunStopsWhenTheDiskCannotKeepUpAndKeepsEvery
     std::vector<uint16_t> samples(static_cast<size_t>(received.size()) / 2);
     std::memcpy(samples.data(), received.constData(), samples.size() * 2);
     EXPECT_EQ(samples.size() % FramePoints, 0u);
-    EXPECT_GE(samples.size(), TReadThread::PendingBound * FramePoints);
+    EXPECT_GE(samples.size(), StreamedFrames::PendingBound * FramePoints);
     EXPECT_NE(FirstCounterBreak(samples), samples.size()) << "the board never had to wait";
 }
 
@@ -234,7 +271,8 @@ struct SmallDisk {
     bool mounted = false;
     explicit SmallDisk(const QString& at) : path(at) {
         QDir().mkpath(path);
-        mounted = QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=4100k", "tmpfs", path}) == 0;
+        mounted =
+            QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=4100k", "tmpfs", path}) == 0;
     }
     ~SmallDisk() {
         if (mounted) QProcess::execute("umount", {path});
@@ -248,9 +286,12 @@ TEST_F(CaptureDescription, AStreamedRunOnAFullDiskStopsWithTheReasonAndEndsOnAWh
     Start("unpaced,end=never", path, true, {"--stream"});
     EXPECT_EQ(Finish(), 3);
     const QStringList lines = ReadOut();
-    EXPECT_EQ(lines.filter(QRegularExpression("^Writing the capture file .* failed: No space left "
-                                              "on device. It holds the frames written until "
-                                              "then; stopping...$")).size(), 1)
+    EXPECT_EQ(lines
+                  .filter(QRegularExpression("^Writing the capture file .* failed: No space left "
+                                             "on device. It holds the frames written until "
+                                             "then; stopping...$"))
+                  .size(),
+              1)
         << lines.join('\n').toStdString();
     const std::vector<uint16_t> samples = ReadSamples(path.toStdString());
     EXPECT_GT(samples.size(), 0u);

@@ -4,17 +4,17 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
 #include <cstring>
 
-#include "program/HeadlessRun.h"
-#include "support/RunLog.h"
 #include "capture/FrameBuffer.h"
-#include "record/GroupedDigits.h"
+#include "description/GroupedDigits.h"
+#include "program/HeadlessRun.h"
 #include "support/Pipeline.h"
+#include "support/RunLog.h"
 
 //! Lets gtest print line lists in failure messages.
 inline void PrintTo(const QStringList& lines, std::ostream* out) {
@@ -40,8 +40,8 @@ TEST_F(Headless, RunsUntilTheBoardEndsItsTransmissionAndSavesEverything) {
     // busy with other work does not overrun it and break the counter.
     Start("end=8000000,fifo=16000000", capture);
     EXPECT_EQ(Finish(), 0);
-    EXPECT_EQ(ReadOut(), Lines(StartLines("Clocks = 8000000 Hz")) + QStringList{"Data transmission complete, stopping..."} +
-                             kStop);
+    EXPECT_EQ(ReadOut(), Lines(StartLines("Clocks = 8000000 Hz")) +
+                             QStringList{"Data transmission complete, stopping..."} + kStop);
     const size_t frames = FramesInFile();
     EXPECT_GT(frames, 0u);  // how many depends on how well the machine kept up
     const QString all = QString::number(frames, 16).toUpper();
@@ -50,11 +50,13 @@ TEST_F(Headless, RunsUntilTheBoardEndsItsTransmissionAndSavesEverything) {
     EXPECT_TRUE(err.contains(all + "/" + all + "\n")) << err.toStdString();
     // Nothing but digirec's own report lines and its closing summary: no toolkit is loaded to
     // add its own.
-    EXPECT_TRUE(err.contains(QString("digirec: %1 frames, ")
-                                 .arg(QString::fromStdString(GroupedDigits(frames)))))
+    EXPECT_TRUE(err.contains(
+        QString("digirec: %1 frames, ").arg(QString::fromStdString(GroupedDigits(frames)))))
         << err.toStdString();
-    EXPECT_TRUE(err.contains("digirec: no frame lost; stopped: the board signalled the end of the "
-                             "transmission (input bit 0); sidecar " + capture + ".json\n"))
+    EXPECT_TRUE(
+        err.contains("digirec: no frame lost; stopped: the board signalled the end of the "
+                     "transmission (input bit 0); sidecar " +
+                     capture + ".json\n"))
         << err.toStdString();
     const QRegularExpression ours(
         R"(^(Throughput: [0-9 ]+ T/s|[0-9A-F]+/[0-9A-F]+|digirec: [0-9,]+ frames, .*|digirec: no frame lost; .*)$)");
@@ -66,7 +68,8 @@ TEST_F(Headless, RunsUntilTheBoardEndsItsTransmissionAndSavesEverything) {
 TEST_F(Headless, WithoutADisplayTheProgramSaysSoAndRunsWithoutAWindow) {
     Start("end=800000", capture, false);
     EXPECT_EQ(Finish(), 0);
-    EXPECT_TRUE(Err().startsWith("digirec: no display could be opened; running without a window\n"));
+    EXPECT_TRUE(
+        Err().startsWith("digirec: no display could be opened; running without a window\n"));
     EXPECT_EQ(ReadOut().last(), "Stopped.");
     EXPECT_GT(FramesInFile(), 0u);
 }
@@ -110,7 +113,9 @@ struct OpenFailureCase {
     bool heldByAnotherRun;
 };
 
-void PrintTo(const OpenFailureCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const OpenFailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class OpenFailureTest : public Headless, public ::testing::WithParamInterface<OpenFailureCase> {};
 
@@ -124,9 +129,9 @@ TEST_P(OpenFailureTest, EndsTheProgramWith1BeforeAnyFrameIsRead) {
     }
     Start("unpaced,end=400000000", path);
     EXPECT_EQ(Finish(), 1);
-    EXPECT_EQ(ReadOut(), QStringList({"Starting...", "Cannot open the capture file \"" + path +
-                                                         "\": " + c.reason +
-                                                         ". The run is not started."}));
+    EXPECT_EQ(ReadOut(),
+              QStringList({"Starting...", "Cannot open the capture file \"" + path +
+                                              "\": " + c.reason + ". The run is not started."}));
     // A caller that keeps only standard error still learns that this run saved nothing, and
     // that a file there (the other run's) is none of its doing, or that there is none.
     EXPECT_EQ(Err(), "digirec: the run did not start, and " + path +
@@ -143,12 +148,12 @@ TEST_P(OpenFailureTest, EndsTheProgramWith1BeforeAnyFrameIsRead) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headless, OpenFailureTest,
-    ::testing::Values(
-        OpenFailureCase{"FolderMissing", "missing/capture.bin", "No such file or directory", false},
-        OpenFailureCase{"InUse", "capture.bin", "in use by another digirec run", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Headless, OpenFailureTest,
+                         ::testing::Values(OpenFailureCase{"FolderMissing", "missing/capture.bin",
+                                                           "No such file or directory", false},
+                                           OpenFailureCase{"InUse", "capture.bin",
+                                                           "in use by another digirec run", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct SilentBoardCase {
     const char* name;
@@ -158,7 +163,9 @@ struct SilentBoardCase {
     bool gone;      //!< The board is gone: the stop's own device calls fail too
 };
 
-void PrintTo(const SilentBoardCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const SilentBoardCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SilentBoardTest : public Headless, public ::testing::WithParamInterface<SilentBoardCase> {};
 
@@ -189,7 +196,8 @@ TEST_P(SilentBoardTest, EndsTheRunWithItsReasonAndStatus3) {
 
 INSTANTIATE_TEST_SUITE_P(
     Headless, SilentBoardTest,
-    ::testing::Values(SilentBoardCase{"Unplugged", "unpaced,end=4000000,vanish-after=50", 1167, 50, true},
+    ::testing::Values(SilentBoardCase{"Unplugged", "unpaced,end=4000000,vanish-after=50", 1167, 50,
+                                      true},
                       SilentBoardCase{"EveryReadFails", "fail-every=1", 31, 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 

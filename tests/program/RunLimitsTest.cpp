@@ -6,8 +6,8 @@
 #include <QFile>
 
 #include "capture/FrameBuffer.h"
+#include "description/Sidecar.h"
 #include "program/HeadlessRun.h"
-#include "record/Sidecar.h"
 #include "support/Pipeline.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "capture/TReadThread.h"
+#include "capture/CollectorThread.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,14 @@
 #include <thread>
 
 #ifndef _WIN32
-#include <csignal>
 #include <sys/resource.h>
+#include <csignal>
 #endif
 
-#include "capture/Messages.h"
+#include "capture/AcquisitionThread.h"
+#include "capture/AllocatorThread.h"
 #include "capture/CaptureRun.h"
-#include "capture/TStreamThread.h"
-#include "capture/TWriteThread.h"
+#include "capture/Messages.h"
 #include "support/Pipeline.h"
 #include "support/ScriptedDevice.h"
 
@@ -28,7 +28,9 @@ void WriteFile(const std::string& path, size_t bytes) {
     std::ofstream(path, std::ios::binary) << std::string(bytes, 'x');
 }
 
-std::vector<Message> Progress(const RecordingTarget& window) { return window.Of(UM_SAVEPROGRESS); }
+std::vector<Message> Progress(const RecordingTarget& window) {
+    return window.Of(UM_SAVEPROGRESS);
+}
 
 //! A collector on its own, fed by hand: the acquisition side without its thread.
 struct Collector : ::testing::Test {
@@ -37,19 +39,20 @@ struct Collector : ::testing::Test {
     FramePool pool{16};
     std::string path = TempPath("capture.bin");
     CaptureFile file;
-    std::unique_ptr<TReadThread> reader;
+    std::unique_ptr<CollectorThread> reader;
     size_t handed = 0;
 
     void Make(bool save = true) {
         handed = 0;
         file.Open(path);
-        reader = std::make_unique<TReadThread>(pool, device, 0, file, window.port, 4);
+        reader = std::make_unique<CollectorThread>(pool, device, 0, file, window.port, 4);
         reader->SaveToFile = save;
         reader->Resume();
     }
     void Hand(uint32_t sampleCount, uint16_t firstValue) {
         uint16_t* buffer = pool.Make();
-        for (uint32_t i = 0; i < pool.Points(); ++i) buffer[i] = static_cast<uint16_t>(firstValue + i);
+        for (uint32_t i = 0; i < pool.Points(); ++i)
+            buffer[i] = static_cast<uint16_t>(firstValue + i);
         FrameBuffer::SampleCount(buffer) = sampleCount;
         ASSERT_TRUE(reader->Hand(buffer));
         ++handed;
@@ -141,7 +144,7 @@ TEST_F(Collector, ACaptureThatCannotBeSavedIsReportedAndLeavesBit8Low) {
         RecordingTarget fresh;
         path = c.path;
         file.Open(path);
-        reader = std::make_unique<TReadThread>(pool, device, 0, file, fresh.port, 4);
+        reader = std::make_unique<CollectorThread>(pool, device, 0, file, fresh.port, 4);
         handed = 0;
         reader->SaveToFile = true;
         reader->Resume();
@@ -212,10 +215,10 @@ TEST(CollectorPace, AnAcquisitionThreadAhead256FramesWaitsForRoomAndLosesNothing
     FramePool pool;
     CaptureFile file;
     file.Open(path);
-    TWriteThread writer(pool, window.port);
-    TReadThread reader(pool, device, 0, file, window.port, 8);
+    AllocatorThread writer(pool, window.port);
+    CollectorThread reader(pool, device, 0, file, window.port, 8);
     reader.SaveToFile = true;
-    TStreamThread stream(device, 0, writer, reader, pool, window.port);
+    AcquisitionThread stream(device, 0, writer, reader, pool, window.port);
     writer.Resume();
     ASSERT_TRUE(writer.WaitUntilStocked(60'000));
     stream.Resume();

@@ -1,4 +1,4 @@
-#include "record/Sidecar.h"
+#include "description/Sidecar.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,10 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "description/GroupedDigits.h"
 #include "platform/AtomicFile.h"
 #include "platform/ErrorText.h"
 #include "platform/InputFile.h"
-#include "record/GroupedDigits.h"
 
 using nlohmann::json;
 using nlohmann::ordered_json;

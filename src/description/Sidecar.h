@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "record/RunRecord.h"
+#include "description/RunRecord.h"
 
 //! A capture's sidecar: CAPTURE_FILE.json beside it, a JSON file that describes the capture
 //! (RunRecord) for people and for tools.

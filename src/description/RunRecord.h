@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "record/FrameNote.h"
-#include "record/StopReason.h"
+#include "description/FrameNote.h"
+#include "description/StopReason.h"
 
 //! Everything a capture's sidecar says about it: how the samples are laid out, the board and
 //! its clock, the run, what became of its frames, and the file's length and checksum.
@@ -64,3 +64,12 @@ struct RunRecord {
     std::string checksumAlgorithm;  //!< "XXH3-64"
     std::string checksum;           //!< 16 lower-case hex digits, as xxhsum -H3 prints it
 };
+
+//! Whether the run was cut short by its file: a write that failed, a disk that fell behind.
+//! Frames read but not written are then lost ones.
+bool RunCutShort(const RunRecord& record);
+
+//! Whether the run lost frames of its capture: failed reads before the stop, odd byte counts,
+//! frames a failing file could not take, a board that stopped delivering. The exit status,
+//! the window's outcome and the closing lines all follow this one answer.
+bool RunLostFrames(const RunRecord& record);

@@ -25,7 +25,7 @@
 //!
 //! When memory runs out it posts UM_ALLOCFAILED, ends, and wakes the taker, whose Take() then
 //! returns null instead of waiting for a buffer that will never come.
-class TWriteThread : public platform::Thread {
+class AllocatorThread : public platform::Thread {
 public:
     static constexpr uint32_t InitialBuffers = 30;
     static constexpr uint32_t SlotsMaximum = 32;
@@ -36,11 +36,17 @@ public:
     //! The longest rest; also how long a stop may wait for a resting allocator.
     static constexpr uint32_t RestMs = 20;
 
-    TWriteThread(FramePool& pool, std::shared_ptr<platform::MessagePort> window);
-    ~TWriteThread() override;
+    AllocatorThread(FramePool& pool, std::shared_ptr<platform::MessagePort> window);
+    ~AllocatorThread() override;
 
     //! Buffers the allocator is still to make.
     platform::Semaphore FreeSlots{InitialBuffers, SlotsMaximum};
+
+    //! Terminates the allocator and wakes it where it waits for a count.
+    void TellToEnd() override {
+        Terminate();
+        FreeSlots.Release();
+    }
 
     //! The acquisition thread's side: an empty buffer, waiting for one if need be; null once
     //! the allocator has failed and its ring is empty. Does not release FreeSlots.

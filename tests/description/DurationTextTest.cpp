@@ -1,4 +1,4 @@
-#include "record/DurationText.h"
+#include "description/DurationText.h"
 
 #include <gtest/gtest.h>
 

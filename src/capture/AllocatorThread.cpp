@@ -1,4 +1,4 @@
-#include "capture/TWriteThread.h"
+#include "capture/AllocatorThread.h"
 
 #include <new>
 
@@ -7,16 +7,16 @@
 
 #include "capture/Messages.h"
 
-TWriteThread::TWriteThread(FramePool& pool, std::shared_ptr<platform::MessagePort> window)
+AllocatorThread::AllocatorThread(FramePool& pool, std::shared_ptr<platform::MessagePort> window)
     : pool_(pool), window_(std::move(window)) {}
 
-TWriteThread::~TWriteThread() {
+AllocatorThread::~AllocatorThread() {
     JoinBeforeDestruction();
     // Buffers made but never taken are not used again.
     ring_.Drain([this](uint16_t* buffer) { pool_.Release(buffer); });
 }
 
-void TWriteThread::Execute() {
+void AllocatorThread::Execute() {
     for (;;) {
         FreeSlots.Wait();
         if (Terminated()) return;
@@ -36,7 +36,7 @@ void TWriteThread::Execute() {
     }
 }
 
-void TWriteThread::RestWhileStocked() {
+void AllocatorThread::RestWhileStocked() {
     // Waking up costs far more than making a buffer, so while the acquisition thread has
     // plenty to take, let its releases pile up and make them in one go. A stop arriving
     // meanwhile is seen once the rest is over, at most RestMs later.
@@ -44,7 +44,7 @@ void TWriteThread::RestWhileStocked() {
     (void)stockLow_.Wait(RestMs);
 }
 
-uint16_t* TWriteThread::Take() {
+uint16_t* AllocatorThread::Take() {
     for (;;) {
         ring_.FilledSlots.Wait();
         if (uint16_t* buffer = ring_.Remove()) {
@@ -60,7 +60,7 @@ uint16_t* TWriteThread::Take() {
     }
 }
 
-bool TWriteThread::WaitUntilStocked(uint32_t limitMs) {
+bool AllocatorThread::WaitUntilStocked(uint32_t limitMs) {
     const int64_t deadline = platform::QueryPerformanceCounter() +
                              platform::QueryPerformanceFrequency() * limitMs / 1000;
     while (FreeSlots.Wait(0)) {

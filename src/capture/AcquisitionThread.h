@@ -12,8 +12,8 @@
 #include "platform/MessagePort.h"
 #include "platform/Thread.h"
 
-class TWriteThread;
-class TReadThread;
+class AllocatorThread;
+class CollectorThread;
 
 //! Frames attempted before the acquisition thread stops itself.
 inline constexpr uint32_t FrameLimit = 576512;
@@ -30,12 +30,13 @@ inline constexpr uint32_t FrameLimit = 576512;
 //! reading it on would fill the log with errors and end only at the frame limit. A board on an
 //! external clock whose reads wait and time out is not silent but waiting for its clock: the
 //! run goes on (see SetExternalClock()).
-class TStreamThread : public platform::Thread {
+class AcquisitionThread : public platform::Thread {
 public:
-    TStreamThread(DeviceLibrary& device, int32_t deviceIndex, TWriteThread& allocator,
-                  TReadThread& collector, FramePool& pool,
-                  std::shared_ptr<platform::MessagePort> window, uint32_t frameLimit = FrameLimit);
-    ~TStreamThread() override;
+    AcquisitionThread(DeviceLibrary& device, int32_t deviceIndex, AllocatorThread& allocator,
+                      CollectorThread& collector, FramePool& pool,
+                      std::shared_ptr<platform::MessagePort> window,
+                      uint32_t frameLimit = FrameLimit);
+    ~AcquisitionThread() override;
 
     //! Failing for this long...
     static constexpr uint32_t SilenceMs = 1000;
@@ -112,8 +113,8 @@ private:
 
     DeviceLibrary& device_;
     const int32_t deviceIndex_;
-    TWriteThread& allocator_;
-    TReadThread& collector_;
+    AllocatorThread& allocator_;
+    CollectorThread& collector_;
     FramePool& pool_;
     std::shared_ptr<platform::MessagePort> window_;
     const uint32_t frameLimit_;
@@ -123,9 +124,9 @@ private:
     int64_t timeLimitTicks_ = INT64_MAX;
     int64_t clearedAt_ = 0;  //!< Counter time the board's FIFO was cleared
     std::atomic<uint64_t> samplesDelivered_{0};
-    FrameTally tally_;            // touched by the thread only while it runs
-    uint32_t failedInARow_ = 0;   // touched by the thread only
-    int64_t silentSince_ = 0;     //!< Counter time the current run of failures began
+    FrameTally tally_;           // touched by the thread only while it runs
+    uint32_t failedInARow_ = 0;  // touched by the thread only
+    int64_t silentSince_ = 0;    //!< Counter time the current run of failures began
     bool diskTooSlowSaid_ = false;
     bool externalClock_ = false;
     std::atomic<bool> stopBegun_{false};

@@ -1,4 +1,4 @@
-#include "capture/TWriteThread.h"
+#include "capture/AllocatorThread.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 //! Waits until the allocator has `ready` buffers in its ring. A reading can come out low for
 //! a moment (on Windows a count is read by taking one and giving it back, and the allocator
 //! reads it too), never high, so one reading of `ready` is the answer.
-bool SettlesAt(const TWriteThread& writer, uint32_t ready) {
+bool SettlesAt(const AllocatorThread& writer, uint32_t ready) {
     for (int i = 0; i < 20'000; ++i) {
         if (writer.Ready() == ready) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -31,7 +31,7 @@ bool AllZero(uint16_t* samples, uint32_t points) {
 struct Allocator : ::testing::Test {
     RecordingTarget window;
     FramePool pool;
-    std::unique_ptr<TWriteThread> writer = std::make_unique<TWriteThread>(pool, window.port);
+    std::unique_ptr<AllocatorThread> writer = std::make_unique<AllocatorThread>(pool, window.port);
 
     // A test that failed before stopping the allocator must end, not wait for it forever.
     ~Allocator() override {
@@ -81,11 +81,10 @@ TEST_F(Allocator, AStopWhileWaitingMakesNoFurtherBuffer) {
 TEST(AllocatorFailure, TellsTheWindowAndTheTakerInsteadOfLeavingItWaiting) {
     RecordingTarget window;
     FramePool pool(FramePoints, 5);
-    TWriteThread writer(pool, window.port);
+    AllocatorThread writer(pool, window.port);
     writer.Resume();
     ASSERT_TRUE(writer.WaitForEnd(60'000)) << "the allocator ends when it can make no more";
-    EXPECT_EQ(window.All(),
-              (std::vector<RecordingTarget::Message>{{UM_ALLOCFAILED, 5, 0}}));
+    EXPECT_EQ(window.All(), (std::vector<RecordingTarget::Message>{{UM_ALLOCFAILED, 5, 0}}));
     for (int i = 0; i < 5; ++i) pool.Release(writer.Take());
     EXPECT_EQ(writer.Take(), nullptr);
     EXPECT_EQ(writer.Take(), nullptr) << "every later take sees the failure too";

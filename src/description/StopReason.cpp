@@ -1,4 +1,4 @@
-#include "record/StopReason.h"
+#include "description/StopReason.h"
 
 #include <array>
 #include <utility>
@@ -35,9 +35,13 @@ const ReasonNames& NamesOf(StopReason reason) {
 
 }  // namespace
 
-std::string StopReasonKey(StopReason reason) { return NamesOf(reason).key; }
+std::string StopReasonKey(StopReason reason) {
+    return NamesOf(reason).key;
+}
 
-std::string StopReasonText(StopReason reason) { return NamesOf(reason).text; }
+std::string StopReasonText(StopReason reason) {
+    return NamesOf(reason).text;
+}
 
 StopReason StopReasonFromKey(const std::string& key) {
     for (const ReasonNames& names : kReasons) {

@@ -1,4 +1,4 @@
-#include "capture/TStreamThread.h"
+#include "capture/AcquisitionThread.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +148,7 @@ TEST(Acquisition, StopsByItselfOnceNoFrameCouldBeReadForASecondAndSixteenReadsIn
         const auto silence = pipeline.window.Of(UM_BOARDSILENT);
         EXPECT_EQ(silence.size(), c.silent ? 1u : 0u);
         EXPECT_EQ(pipeline.window.Of(UM_FRAMELIMIT).size(), c.silent ? 0u : 1u);
-        const bool waited = c.external && c.readMs >= int{TStreamThread::WaitedReadMs};
+        const bool waited = c.external && c.readMs >= int{AcquisitionThread::WaitedReadMs};
         // Waiting is said now and then, and costs the capture nothing.
         EXPECT_EQ(pipeline.window.Of(UM_CLOCKWAIT).empty(), !waited);
         if (waited) {
@@ -157,9 +157,9 @@ TEST(Acquisition, StopsByItselfOnceNoFrameCouldBeReadForASecondAndSixteenReadsIn
         }
         if (!silence.empty()) {
             EXPECT_EQ(silence[0].lParam, 1167u) << "the last read's error";
-            EXPECT_GE(device.Reads(), TStreamThread::SilentReads);
+            EXPECT_GE(device.Reads(), AcquisitionThread::SilentReads);
             if (c.frameLimit == FrameLimit) {
-                EXPECT_GE(silence[0].wParam, TStreamThread::SilenceMs);
+                EXPECT_GE(silence[0].wParam, AcquisitionThread::SilenceMs);
             }
         }
     }
@@ -180,7 +180,7 @@ TEST(Acquisition, ATerminateDuringABlockedReadEndsRightAfterThatFrameIsHandedOn)
     ASSERT_TRUE(pipeline.Start());
     for (int i = 0; i < 60'000 && !blocked; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    pipeline.run->TerminateStreamThread();
+    pipeline.run->EndAcquisition();
     EXPECT_FALSE(pipeline.run->AcquisitionEnded(20)) << "the read in progress is not cut short";
     release = true;
     ASSERT_TRUE(pipeline.run->AcquisitionEnded(60'000));
@@ -201,5 +201,6 @@ TEST(Acquisition, TicksThatDoNotFitIn32BitsAreMarked) {
         {-1, 0xFFFFFFFF},  // a negative interval keeps its low 32 bits
         {-2, 0xFFFFFFFE},
     };
-    for (const auto& [elapsed, ticks] : cases) EXPECT_EQ(TStreamThread::TicksOf(elapsed), ticks);
+    for (const auto& [elapsed, ticks] : cases)
+        EXPECT_EQ(AcquisitionThread::TicksOf(elapsed), ticks);
 }

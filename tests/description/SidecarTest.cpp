@@ -8,8 +8,8 @@
 #include <optional>
 #include <stdexcept>
 
-#include "record/Sidecar.h"
-#include "record/Xxh3Checksum.h"
+#include "description/Sidecar.h"
+#include "description/Xxh3Checksum.h"
 #include "support/Pipeline.h"
 
 namespace {

@@ -1,16 +1,17 @@
-#include "capture/TStreamThread.h"
+#include "capture/AcquisitionThread.h"
 
 #include <algorithm>
 
+#include "capture/AllocatorThread.h"
+#include "capture/CollectorThread.h"
 #include "capture/Messages.h"
-#include "capture/TReadThread.h"
-#include "capture/TWriteThread.h"
 #include "platform/PerformanceCounter.h"
 #include "platform/Scheduling.h"
 
-TStreamThread::TStreamThread(DeviceLibrary& device, int32_t deviceIndex, TWriteThread& allocator,
-                             TReadThread& collector, FramePool& pool,
-                             std::shared_ptr<platform::MessagePort> window, uint32_t frameLimit)
+AcquisitionThread::AcquisitionThread(DeviceLibrary& device, int32_t deviceIndex,
+                                     AllocatorThread& allocator, CollectorThread& collector,
+                                     FramePool& pool, std::shared_ptr<platform::MessagePort> window,
+                                     uint32_t frameLimit)
     : device_(device),
       deviceIndex_(deviceIndex),
       allocator_(allocator),
@@ -20,11 +21,11 @@ TStreamThread::TStreamThread(DeviceLibrary& device, int32_t deviceIndex, TWriteT
       frameLimit_(std::min(frameLimit, MostFrames)),
       tally_(static_cast<uint32_t>(pool.Points())) {}
 
-TStreamThread::~TStreamThread() {
+AcquisitionThread::~AcquisitionThread() {
     JoinBeforeDestruction();
 }
 
-void TStreamThread::Execute() {
+void AcquisitionThread::Execute() {
     platform::RaiseThreadPriority();
     const auto index = static_cast<uint32_t>(deviceIndex_);
     int32_t frameCounter = 0;
@@ -76,21 +77,21 @@ void TStreamThread::Execute() {
     }
 }
 
-std::optional<RunLimit> TStreamThread::LimitReached(int64_t now) const {
+std::optional<RunLimit> AcquisitionThread::LimitReached(int64_t now) const {
     if (SamplesDelivered() >= sampleLimit_) return RunLimit::Samples;
     if (SamplesDelivered() >= timeSamples_ || now - clearedAt_ >= timeLimitTicks_)
         return RunLimit::Time;
     return std::nullopt;
 }
 
-bool TStreamThread::WaitedForClock(uint32_t result, uint32_t bytes, int64_t readStart,
-                                   int64_t now) const {
+bool AcquisitionThread::WaitedForClock(uint32_t result, uint32_t bytes, int64_t readStart,
+                                       int64_t now) const {
     if (!externalClock_ || result == 0 || bytes != 0) return false;
     return (now - readStart) * 1000 >=
            int64_t{WaitedReadMs} * platform::QueryPerformanceFrequency();
 }
 
-void TStreamThread::ClockWaited(int64_t readStart, int64_t now) {
+void AcquisitionThread::ClockWaited(int64_t readStart, int64_t now) {
     const int64_t frequency = std::max<int64_t>(platform::QueryPerformanceFrequency(), 1);
     if (clockWaitSince_ == 0) {
         clockWaitSince_ = readStart;
@@ -105,8 +106,8 @@ void TStreamThread::ClockWaited(int64_t readStart, int64_t now) {
     window_->Post(UM_CLOCKWAIT, static_cast<uint32_t>(std::min<int64_t>(waitedMs, UINT32_MAX)), 0);
 }
 
-bool TStreamThread::BoardSilent(uint32_t result, int64_t readStart, int64_t now,
-                                bool atFrameLimit) {
+bool AcquisitionThread::BoardSilent(uint32_t result, int64_t readStart, int64_t now,
+                                    bool atFrameLimit) {
     if (result == 0) {
         failedInARow_ = 0;
         return false;
@@ -122,8 +123,8 @@ bool TStreamThread::BoardSilent(uint32_t result, int64_t readStart, int64_t now,
     return true;
 }
 
-uint32_t TStreamThread::Deliver(uint16_t* buffer, uint32_t frameIndex, uint32_t result,
-                                uint32_t bytes, uint32_t ticks) {
+uint32_t AcquisitionThread::Deliver(uint16_t* buffer, uint32_t frameIndex, uint32_t result,
+                                    uint32_t bytes, uint32_t ticks) {
     const uint32_t samples = bytes >> 1;
     FrameBuffer::SampleCount(buffer) = samples;
     // A library that claims more than the buffer holds has either overrun it or miscounted;

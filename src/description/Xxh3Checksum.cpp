@@ -1,4 +1,4 @@
-#include "record/Xxh3Checksum.h"
+#include "description/Xxh3Checksum.h"
 
 #include <cstdio>
 #include <new>
@@ -11,19 +11,27 @@ struct Xxh3Checksum::State {
     XXH3_state_t xxh;
 };
 
-Xxh3Checksum::Xxh3Checksum() : state_(std::make_unique<State>()) { Reset(); }
+Xxh3Checksum::Xxh3Checksum() : state_(std::make_unique<State>()) {
+    Reset();
+}
 
 Xxh3Checksum::~Xxh3Checksum() = default;
 
-void Xxh3Checksum::Reset() { XXH3_64bits_reset(&state_->xxh); }
+void Xxh3Checksum::Reset() {
+    XXH3_64bits_reset(&state_->xxh);
+}
 
 void Xxh3Checksum::Update(const void* data, size_t bytes) {
     if (bytes > 0) XXH3_64bits_update(&state_->xxh, data, bytes);
 }
 
-uint64_t Xxh3Checksum::Value() const { return XXH3_64bits_digest(&state_->xxh); }
+uint64_t Xxh3Checksum::Value() const {
+    return XXH3_64bits_digest(&state_->xxh);
+}
 
-std::string Xxh3Checksum::Hex() const { return Hex(Value()); }
+std::string Xxh3Checksum::Hex() const {
+    return Hex(Value());
+}
 
 std::string Xxh3Checksum::Hex(uint64_t value) {
     char text[17];

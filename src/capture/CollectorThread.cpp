@@ -1,0 +1,128 @@
+#include "capture/CollectorThread.h"
+
+#include "capture/FrameBuffer.h"
+#include "capture/StreamedFrames.h"
+
+CollectorThread::CollectorThread(FramePool& pool, DeviceLibrary& device, int32_t deviceIndex,
+                                 CaptureFile& file, std::shared_ptr<platform::MessagePort> window,
+                                 size_t collectCapacity)
+    : pool_(pool),
+      device_(device),
+      deviceIndex_(deviceIndex),
+      file_(file),
+      window_(std::move(window)),
+      sink_(std::make_unique<HeldFrames>(pool, file, *window_, collectCapacity)) {}
+
+CollectorThread::~CollectorThread() {
+    JoinBeforeDestruction();
+    // Whatever way the run ended, no buffer outlives it.
+    StopCollecting();
+    sink_->Drop();
+}
+
+void CollectorThread::StreamToFile(uint32_t syncMs) {
+    sink_ = std::make_unique<StreamedFrames>(pool_, file_, *window_, syncMs);
+}
+
+void CollectorThread::Strobe(uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) ring_.FilledSlots.Release();
+    // Refused while a wake-up is already pending, which is just as good.
+    (void)wake_.Release();
+}
+
+bool CollectorThread::Hand(uint16_t* buffer) {
+    // Closing the ring releases FreeSlots once, so a wait that began before the close ends.
+    FreeSlots.Wait();
+    uint32_t queued = 0;
+    if (!ring_.Put(buffer, &queued)) {
+        FreeSlots.Release();
+        return false;
+    }
+    // Once per crossing of the mark, so that a collector that keeps up costs no extra call.
+    if (queued == WakeAt) (void)wake_.Release();
+    return true;
+}
+
+void CollectorThread::Execute() {
+    struct CloseOnExit {
+        CollectorThread& self;
+        ~CloseOnExit() { self.StopCollecting(); }
+    } closeOnExit{*this};
+
+    Collect();
+    StopCollecting();
+    if (!SaveToFile.load()) {
+        // Told not to save after all (a run abandoned at closing): give everything back now.
+        sink_->Drop();
+        result_.store(SaveResult::NotSaved);
+        return;
+    }
+    const bool saved = sink_->Finish() == FrameSink::Result::Saved;
+    // The board learns that the capture is safely on disk.
+    if (saved) {
+        outputBitResult_.store(
+            device_.DIO_Write1(static_cast<uint32_t>(deviceIndex_), 8, kTrueFlag));
+    }
+    result_.store(saved ? SaveResult::Saved : SaveResult::Failed);
+    sink_->Drop();
+}
+
+void CollectorThread::Collect() {
+    const bool keep = SaveToFile.load();
+    if (keep) sink_->Prepare();
+    bool restRanOut = false;
+    for (;;) {
+        // Seen before the last take, so that every frame handed on before the stop is kept.
+        const bool stopping = Terminated();
+        CollectQueued(keep);
+        if (stopping) return;
+        if (sink_->WriteDue(restRanOut)) continue;
+        restRanOut = !Rest();
+    }
+}
+
+void CollectorThread::CollectQueued(bool keep) {
+    if (!SaveToFile.load()) sink_->Drop();  // abandoned meanwhile
+    if (sink_->Full(ring_.Queued(), Terminated())) return;
+    // Only what is queued now: an acquisition thread that keeps handing on frames must not
+    // keep the collector from seeing a stop.
+    for (uint32_t n = ring_.Queued(); n > 0; --n) {
+        uint16_t* buffer = ring_.Take();  // n frames are stored, each made ready at once
+        // Cannot happen (Queued counts stored frames only); if it did, leaving the counts
+        // alone keeps the acquisition thread off a slot that may still hold a frame.
+        if (buffer == nullptr) return;
+        FreeSlots.Release();
+        if (keep && sink_->Accepting() && WithinSampleMark(buffer)) {
+            sink_->Keep(buffer);
+        } else {
+            pool_.Release(buffer);
+        }
+    }
+}
+
+bool CollectorThread::WithinSampleMark(uint16_t* buffer) {
+    if (keptSamples_ >= keepSamples_) return false;
+    uint32_t& samples = FrameBuffer::SampleCount(buffer);
+    const uint64_t room = keepSamples_ - keptSamples_;
+    // The writers take a frame's length from its header: cut there, the file ends at the mark.
+    if (samples > room) {
+        samples = static_cast<uint32_t>(room);
+        cutTo_ = samples;
+    }
+    keptSamples_ += samples;
+    return true;
+}
+
+bool CollectorThread::Rest() {
+    // A crossing of WakeAt after this test releases wake_, so no wake-up is missed.
+    if (ring_.Queued() >= WakeAt || Terminated()) return true;
+    return wake_.Wait(RestMs);
+}
+
+void CollectorThread::StopCollecting() {
+    ring_.Close();
+    // Frames still queued will not be written; they go back at once.
+    ring_.Drain([this](uint16_t* buffer) { pool_.Release(buffer); });
+    // Wake an acquisition thread that waits for room, so that it sees the closed ring.
+    FreeSlots.Release();
+}

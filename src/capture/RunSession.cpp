@@ -1,0 +1,211 @@
+#include "capture/RunSession.h"
+
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+
+#include "capture/CaptureFolder.h"
+#include "capture/FrameBuffer.h"
+#include "description/Sidecar.h"
+#include "device/DeviceLibrary.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileKind.h"
+
+RunSession::RunSession(DeviceLibrary& device, int32_t deviceIndex, std::string captureFile,
+                       const RunOptions& options, const RunLimits& limits,
+                       std::shared_ptr<platform::MessagePort> window)
+    : device_(device),
+      deviceIndex_(deviceIndex),
+      captureFile_(std::move(captureFile)),
+      options_(options),
+      limits_(limits),
+      window_(std::move(window)) {
+    // A streamed run needs no memory per frame, so only a limit asked for applies.
+    if (options_.stream) limits_.frameLimit = UINT32_MAX;
+    if (options_.frameLimit) limits_.frameLimit = *options_.frameLimit;
+}
+
+RunSession::~RunSession() {
+    // A session dropped in the middle of its run (a window destroyed without its close query)
+    // still ends the run's threads rather than leave them on freed memory; nothing is written.
+    if (run_) Abandon();
+}
+
+std::string RunSession::TakeNewCaptureFile() {
+    try {
+        captureFile_ =
+            CaptureFolder(options_.captureFolder).NewCapture(std::chrono::system_clock::now());
+        return {};
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+}
+
+uint32_t RunSession::OpenCaptureFile() {
+    run_ = std::make_unique<CaptureRun>(device_, deviceIndex_, captureFile_, window_, limits_);
+    run_->EndAt(options_.sampleLimit, options_.timeLimitMs);
+    if (options_.stream && !captureFile_.empty()) {
+        run_->StreamToFile(static_cast<uint32_t>(std::lround(options_.syncSeconds * 1000.0)));
+    }
+    // Without a path the run goes on unsaved, and its stop says so.
+    return captureFile_.empty() ? 0 : run_->OpenCaptureFile();
+}
+
+CaptureRun::StartResult RunSession::Start(RunObserver& observer) {
+    if (!run_) OpenCaptureFile();
+    const CaptureRun::StartResult started = run_->Start(observer);
+    streamed_ = run_->Streaming();
+    // A streamed run has emptied its file already: a sidecar of an earlier capture there no
+    // longer describes it.
+    if (streamed_) RemoveSidecar(observer);
+    return started;
+}
+
+void RunSession::NoteStopReason(StopReason reason) {
+    if (stopReason_ == StopReason::Unknown) stopReason_ = reason;
+}
+
+bool RunSession::NoteSaveFailure(SaveStage stage, bool runInProgress) {
+    saveFailureTold_ = true;
+    fileRewritten_ = stage != SaveStage::Create;
+    streamWriteFailed_ = streamed_ && stage == SaveStage::Write;
+    if (!streamed_ || !runInProgress) return false;
+    NoteStopReason(StopReason::WriteFailed);
+    return true;
+}
+
+bool RunSession::TransmissionComplete() {
+    uint8_t value = 0;
+    device_.DIO_Read1(static_cast<uint32_t>(deviceIndex_), 0, &value);
+    if (value == 0) return false;
+    // The acquisition thread is told first so that it stops reading while the collector
+    // writes the file.
+    if (run_) run_->EndAcquisition();
+    NoteStopReason(StopReason::CompletionBit);
+    return true;
+}
+
+std::optional<RunProgress> RunSession::Progress(bool saving) const {
+    if (!run_) return std::nullopt;
+    RunProgress progress;
+    progress.saving = saving;
+    progress.framesSaved = saveProgress_.first;
+    progress.framesToSave = saveProgress_.second;
+    progress.elapsedSeconds = run_->ElapsedSeconds();
+    progress.samplesKept = run_->SamplesKept();
+    progress.framesLost = static_cast<uint32_t>(run_->FramesFailedSoFar());
+    progress.streamed = streamed_;
+    progress.memoryHeld = uint64_t{run_->LiveBuffers()} * FrameBuffer::BlockBytes(FramePoints);
+    if (limits_.frameLimit != UINT32_MAX) {
+        progress.frameLimitBytes =
+            uint64_t{limits_.frameLimit} * FrameBuffer::BlockBytes(FramePoints);
+    }
+    progress.sampleLimit = options_.sampleLimit;
+    if (options_.timeLimitMs)
+        progress.timeLimitSeconds = static_cast<double>(*options_.timeLimitMs) / 1000.0;
+    return progress;
+}
+
+void RunSession::Stop(RunObserver& observer) {
+    // Whatever else stops a run names itself first; otherwise the user pressed Stop.
+    NoteStopReason(StopReason::ClosedByUser);
+    run_->Stop(observer);
+    NoteOutcome(observer);
+    Describe(observer);
+    EndRun();
+}
+
+void RunSession::Abandon() {
+    if (run_) run_->Abandon();
+    // A run that got as far as its stop keeps what it came to.
+    if (outcome_ == Outcome::None) outcome_ = Outcome::NotSaved;
+    EndRun();
+}
+
+void RunSession::EndRun() {
+    if (!run_) return;
+    stranded_ = stranded_ || run_->Stranded();
+    run_.reset();  // closes the capture file, removing it if an abandoned run made it
+}
+
+void RunSession::NoteOutcome(RunObserver& observer) {
+    const CollectorThread::SaveResult result = run_->SaveResult();
+    // A run stopped because its disk fell behind lost what the board went on sending.
+    const bool cutShort = stopReason_ == StopReason::DiskTooSlow;
+    const RunRecord record = run_->Record();
+    if (!record.stalledSinceUtc.empty()) {
+        observer.OnBoardStalled(record.stalledSinceUtc, record.framesRead);
+    }
+    if (result == CollectorThread::SaveResult::Saved) {
+        // As the closing lines count them: the acquisition thread's own record decides, so
+        // that a read failing at the very moment of the stop cannot tell two stories.
+        outcome_ = !RunLostFrames(record) && !cutShort ? Outcome::Saved : Outcome::SavedWithLosses;
+        return;
+    }
+    if (StreamedFileKept(result)) {
+        outcome_ = Outcome::SavedWithLosses;
+        return;
+    }
+    outcome_ = Outcome::NotSaved;
+    if (result == CollectorThread::SaveResult::Pending) {
+        observer.OnCollectorStillWriting();
+    } else if (!saveFailureTold_) {
+        // A failed create or write has said so already, with the reason.
+        observer.OnCaptureNotSaved();
+    }
+}
+
+bool RunSession::StreamedFileKept(CollectorThread::SaveResult result) const {
+    // A write that failed while streaming leaves the file with the whole frames written
+    // before it: a capture cut short, not a lost one.
+    return streamed_ && result == CollectorThread::SaveResult::Failed && streamWriteFailed_;
+}
+
+void RunSession::Describe(RunObserver& observer) {
+    sidecar_.clear();
+    RunRecord record = run_->Record();
+    record.digirecVersion = DIGIREC_VERSION;
+    const size_t slash = captureFile_.find_last_of("/\\");
+    record.captureFile = slash == std::string::npos ? captureFile_ : captureFile_.substr(slash + 1);
+    record.stopReason = stopReason_;
+    record.simulated = options_.simulated;
+    record.deviceLibrary = options_.deviceLibrary;
+    record.simulationSettings = options_.simulationSettings;
+    record_ = record;
+    if (!CaptureHasSidecar()) return;
+    const CollectorThread::SaveResult result = run_->SaveResult();
+    const bool saved = result == CollectorThread::SaveResult::Saved || StreamedFileKept(result);
+    // An earlier capture's sidecar does not describe the file once this run has rewritten it.
+    if (!(saved && options_.sidecar) && (saved || fileRewritten_)) RemoveSidecar(observer);
+    if (saved && options_.sidecar) WriteSidecar(observer, record);
+}
+
+void RunSession::WriteSidecar(RunObserver& observer, const RunRecord& record) {
+    const std::string path = Sidecar::PathFor(captureFile_);
+    // As durable as the capture it describes: made to reach the disk only when the run was
+    // asked to make its capture durable (--sync). Otherwise flushing it would, on common
+    // file systems, force the whole capture out to the disk at every stop.
+    const std::string problem =
+        Sidecar::Write(path, record, options_.stream && options_.syncSeconds > 0);
+    if (problem.empty()) {
+        sidecar_ = path;
+        return;
+    }
+    observer.OnSidecarNotWritten(path, problem);
+    // Better none than one that describes an earlier capture.
+    RemoveSidecar(observer);
+}
+
+void RunSession::RemoveSidecar(RunObserver& observer) {
+    if (!CaptureHasSidecar()) return;
+    const std::string path = Sidecar::PathFor(captureFile_);
+    if (const uint32_t error = platform::AtomicFile::Remove(path)) {
+        observer.OnSidecarNotRemoved(path, error);
+    }
+}
+
+bool RunSession::CaptureHasSidecar() const {
+    platform::FileKind kind = platform::FileKind::Missing;
+    return !captureFile_.empty() &&
+           (platform::KindOf(captureFile_, kind) != 0 || kind != platform::FileKind::Other);
+}

@@ -1,0 +1,97 @@
+#include "capture/StreamedFrames.h"
+
+#include <algorithm>
+#include <span>
+
+#include "capture/WriteCapture.h"
+#include "platform/PerformanceCounter.h"
+
+StreamedFrames::StreamedFrames(FramePool& pool, CaptureFile& file, platform::MessagePort& window,
+                               uint32_t syncMs)
+    : FrameSink(pool, file, window), syncMs_(syncMs) {}
+
+StreamedFrames::~StreamedFrames() = default;
+
+bool StreamedFrames::Full(uint32_t queued, bool stopping) {
+    // At the bound, no more is taken until some is written: memory stays bounded, and the
+    // acquisition thread waits for room (a stop takes everything queued all the same).
+    if (Pending() >= PendingBound && !stopping) {
+        backlogged_.store(true, std::memory_order_relaxed);
+        return true;
+    }
+    // Counted with what is about to be taken, so that an acquisition thread set free by this
+    // take already sees the collector as full again.
+    backlogged_.store(Pending() + queued >= PendingBound, std::memory_order_relaxed);
+    return false;
+}
+
+bool StreamedFrames::WriteDue(bool restRanOut) {
+    // One batch between takes, so that the acquisition thread always finds room; a slow
+    // trickle of frames is written once the collector has rested in vain.
+    if (Pending() >= FramesPerWrite()) {
+        WriteBatch();
+        return true;
+    }
+    if (restRanOut && Pending() > 0) WriteBatch();
+    return false;
+}
+
+FrameSink::Result StreamedFrames::Finish() {
+    while (Accepting() && Pending() > 0 && WriteBatch()) {
+    }
+    // A write that failed has been told, and the file cut back to its whole frames.
+    const Result result = CloseFile(0);
+    if (result == Result::Saved) {
+        const auto written = static_cast<uint32_t>(Written());
+        window_.Post(UM_SAVEPROGRESS, written, written);
+    }
+    return result;
+}
+
+bool StreamedFrames::WriteBatch() {
+    const size_t count = std::min(Pending(), FramesPerWrite());
+    const std::span<uint16_t* const> batch(frames_.data() + head_, count);
+    const uint64_t whole = BytesWritten();
+    if (const uint32_t error = WriteFrames(batch, file_, &checksum_)) {
+        // The file keeps the frames written whole before the failure; what arrives from now
+        // on goes nowhere, and the window stops the run.
+        (void)file_.CutTo(whole);
+        Fail(SaveStage::Write, error);
+        Drop();
+        return false;
+    }
+    const size_t written = Written();
+    ReleaseWritten(head_, head_ + count);
+    written_.store(written + count, std::memory_order_relaxed);
+    head_ += count;
+    // Entries already written are dropped from the front now and then, so that a long run
+    // does not keep a pointer for every frame it ever wrote.
+    if (head_ >= 4096 && head_ * 2 >= frames_.size()) {
+        frames_.erase(frames_.begin(), frames_.begin() + static_cast<std::ptrdiff_t>(head_));
+        head_ = 0;
+    }
+    waiting_.store(static_cast<uint32_t>(Pending()), std::memory_order_relaxed);
+    window_.Post(UM_SAVEPROGRESS, static_cast<uint32_t>(written + count),
+                 static_cast<uint32_t>(Kept()));
+    return SyncDue();
+}
+
+bool StreamedFrames::SyncDue() {
+    if (syncMs_ == 0) return true;
+    const int64_t now = platform::QueryPerformanceCounter();
+    if ((now - lastSync_) * 1000 < int64_t{syncMs_} * platform::QueryPerformanceFrequency()) {
+        return true;
+    }
+    lastSync_ = now;
+    // A flush that fails leaves the file's durability unknown: as a failed write.
+    if (const uint32_t error = file_.Sync()) {
+        Fail(SaveStage::Write, error);
+        Drop();
+        return false;
+    }
+    return true;
+}
+
+void StreamedFrames::GiveBack(uint16_t* frame) {
+    pool_.Recycle(frame);
+}
