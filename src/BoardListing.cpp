@@ -8,22 +8,9 @@
 
 #include "device/BoardDetection.h"
 #include "device/DeviceLibrary.h"
+#include "form/BoardLine.h"
 
 namespace {
-
-struct Board {
-    uint32_t index;
-    BoardIdentity identity;
-};
-
-std::vector<Board> BoardsPresent(DeviceLibrary& library) {
-    std::vector<Board> boards;
-    uint32_t index = 0;
-    for (uint32_t mask = library.GetDevices(); mask != 0; mask >>= 1, ++index) {
-        if ((mask & 1u) != 0) boards.push_back({index, QueryBoardIdentity(library, index)});
-    }
-    return boards;
-}
 
 std::string HexId(uint32_t pid) {
     char text[16];
@@ -34,10 +21,10 @@ std::string HexId(uint32_t pid) {
 }  // namespace
 
 std::string BoardListing::Text(DeviceLibrary& library, bool json) {
-    const std::vector<Board> boards = BoardsPresent(library);
+    const std::vector<DetectedBoard> boards = DetectBoards(library);
     if (json) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
-        for (const Board& board : boards) {
+        for (const DetectedBoard& board : boards) {
             list.push_back({{"index", board.index},
                             {"name", board.identity.name},
                             {"product_id", HexId(board.identity.pid)}});
@@ -46,16 +33,16 @@ std::string BoardListing::Text(DeviceLibrary& library, bool json) {
         return list.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     }
     std::string text;
-    for (const Board& board : boards) {
-        text += BoardLine(board.index, board.identity.name, board.identity.pid) + "\n";
+    for (const DetectedBoard& board : boards) {
+        text += BoardLine(board) + "\n";
     }
     return text;
 }
 
 void BoardListing::CheckPresent(DeviceLibrary& library, int32_t index) {
-    const std::vector<Board> boards = BoardsPresent(library);
+    const std::vector<DetectedBoard> boards = DetectBoards(library);
     std::string present;
-    for (const Board& board : boards) {
+    for (const DetectedBoard& board : boards) {
         if (static_cast<int32_t>(board.index) == index) return;
         present += present.empty() ? "" : ", ";
         present += std::to_string(board.index) + " (" + board.identity.name + ")";

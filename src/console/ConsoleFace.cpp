@@ -62,11 +62,9 @@ FaceOutcome ConsoleFace::Run(const std::string& deviceError) {
 void ConsoleFace::DispatchPending() {
     // Only what is queued now: a handler may dispatch again (the stop sequence does), and
     // workers that keep posting must not keep this call from returning.
-    for (size_t n = messages_.Pending(); n > 0; --n) {
-        ConsoleMessageQueue::Message m{};
-        if (!messages_.Take(m)) break;
+    messages_.Deliver([this](const platform::MessageQueue::Message& m) {
         form_->Guarded([&] { form_->DispatchMessage(m.message, m.wParam, m.lParam); });
-    }
+    });
     if (dtcTime_.TakeTick(ConsoleTimer::Clock::now())) {
         form_->Guarded([&] { form_->DTCTimeTimer(); });
     }

@@ -9,12 +9,12 @@
 #include "console/ConsoleButton.h"
 #include "console/ConsoleListBox.h"
 #include "console/ConsoleMessageBoxes.h"
-#include "console/ConsoleMessageQueue.h"
 #include "console/ConsoleReportLine.h"
 #include "console/ConsoleReports.h"
 #include "console/ConsoleTimer.h"
 #include "form/EventPump.h"
 #include "form/FaceOutcome.h"
+#include "platform/MessageQueue.h"
 
 class DeviceLibrary;
 class TMainForm;
@@ -58,14 +58,14 @@ private:
     ConsoleButton startInButton_{true, false};
     ConsoleButton stopButton_{false, false};
     ConsoleReports reports_;
-    std::array<ConsoleReportLine, 6> repLabels_{
-        ConsoleReportLine{reports_, 0}, ConsoleReportLine{reports_, 1},
-        ConsoleReportLine{reports_, 2}, ConsoleReportLine{reports_, 3},
-        ConsoleReportLine{reports_, 4}, ConsoleReportLine{reports_, 5}};
+    std::array<ConsoleReportLine, ReportLineCount> repLabels_{
+        ConsoleReportLine{reports_, ReportLine{0}}, ConsoleReportLine{reports_, ReportLine{1}},
+        ConsoleReportLine{reports_, ReportLine{2}}, ConsoleReportLine{reports_, ReportLine{3}},
+        ConsoleReportLine{reports_, ReportLine{4}}, ConsoleReportLine{reports_, ReportLine{5}}};
     ConsoleListBox statusList_;
     ConsoleTimer dtcTime_;
     ConsoleMessageBoxes boxes_;
-    ConsoleMessageQueue messages_;
+    platform::MessageQueue messages_;
     std::atomic<bool> stopRequested_{false};
     platform::TerminationSignals* termination_;
     std::unique_ptr<TMainForm> form_;

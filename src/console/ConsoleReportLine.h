@@ -8,7 +8,7 @@
 //! One report line of a run without a window: keeps its text and tells ConsoleReports.
 class ConsoleReportLine : public LabelControl {
 public:
-    ConsoleReportLine(ConsoleReports& reports, int line) : reports_(reports), line_(line) {}
+    ConsoleReportLine(ConsoleReports& reports, ReportLine line) : reports_(reports), line_(line) {}
 
     void SetText(const std::string& text) override {
         text_ = text;
@@ -18,6 +18,6 @@ public:
 
 private:
     ConsoleReports& reports_;
-    const int line_;
+    const ReportLine line_;
     std::string text_;
 };

@@ -6,24 +6,16 @@
 #include "platform/PerformanceCounter.h"
 #include "platform/Terminal.h"
 
-namespace {
-
-constexpr int kThroughputLine = 0;
-constexpr int kFrameErrorLine = 3;
-constexpr int kSaveProgressLine = 4;
-
-}  // namespace
-
-void ConsoleReports::Changed(int line, const std::string& text) {
+void ConsoleReports::Changed(ReportLine line, const std::string& text) {
     if (text.empty()) return;  // the start clears the lines; nothing to tell
     switch (line) {
-        case kThroughputLine:
+        case ReportLine::Throughput:
             PrintThroughput(text);
             break;
-        case kFrameErrorLine:
+        case ReportLine::FrameError:
             PrintFrameError(text);
             break;
-        case kSaveProgressLine:
+        case ReportLine::SaveProgress:
             lastSaveProgress_ = text;
             break;
         default:

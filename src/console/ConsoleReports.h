@@ -7,6 +7,7 @@
 
 #include "capture/RunProgress.h"
 #include "console/ConsoleStatusLine.h"
+#include "form/ReportLine.h"
 
 //! The report lines of a run without a window, on standard error: the throughput at most once
 //! a second, frame errors as they come but at most MaxErrorLines a second (then one line with
@@ -19,8 +20,8 @@ public:
     //! Frame error lines printed in one second at most.
     static constexpr int MaxErrorLines = 10;
 
-    //! Report line n (RepLabel<n>) now shows text.
-    void Changed(int line, const std::string& text);
+    //! A report line now shows text.
+    void Changed(ReportLine line, const std::string& text);
     //! The run has stopped: what is still to say.
     void RunStopped();
 

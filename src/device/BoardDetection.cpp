@@ -2,21 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <cstdio>
-#include <stdexcept>
-
-std::string BoardLine(uint32_t index, std::string_view name, uint32_t pid) {
-    std::array<char, 16> hex{};
-    std::snprintf(hex.data(), hex.size(), "%04X", static_cast<unsigned>(pid));
-    std::string line = std::to_string(index);
-    line += ": ";
-    line += name;
-    line += '[';
-    line += hex.data();
-    line += ']';
-    return line;
-}
 
 BoardIdentity QueryBoardIdentity(DeviceLibrary& library, uint32_t index) {
     std::array<char, kBoardNameBufferSize> name{};
@@ -28,26 +13,11 @@ BoardIdentity QueryBoardIdentity(DeviceLibrary& library, uint32_t index) {
     return {std::string(name.data(), static_cast<size_t>(nameEnd - name.begin())), pid};
 }
 
-std::string QueryBoardLine(DeviceLibrary& library, uint32_t index) {
-    const BoardIdentity board = QueryBoardIdentity(library, index);
-    return BoardLine(index, board.name, board.pid);
-}
-
-std::vector<std::string> DetectBoards(DeviceLibrary& library) {
-    std::vector<std::string> lines;
+std::vector<DetectedBoard> DetectBoards(DeviceLibrary& library) {
+    std::vector<DetectedBoard> boards;
     uint32_t index = 0;
     for (uint32_t mask = library.GetDevices(); mask != 0; mask >>= 1, ++index) {
-        if ((mask & 1u) != 0) lines.push_back(QueryBoardLine(library, index));
+        if ((mask & 1u) != 0) boards.push_back({index, QueryBoardIdentity(library, index)});
     }
-    return lines;
-}
-
-int32_t DeviceIndexOfLine(std::string_view line) {
-    const std::string_view digits = line.substr(0, line.find(':'));
-    int32_t index = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-    if (error != std::errc() || end != digits.data() + digits.size() || digits.empty()) {
-        throw std::invalid_argument("No board index in the line \"" + std::string(line) + "\"");
-    }
-    return index;
+    return boards;
 }

@@ -7,6 +7,7 @@
 #include "form/LabelControl.h"
 #include "form/ListBoxControl.h"
 #include "form/MessageBoxes.h"
+#include "form/ReportLine.h"
 #include "form/TimerControl.h"
 #include "platform/MessageTarget.h"
 
@@ -18,7 +19,8 @@ struct FormControls {
     ListBoxControl& DeviceList;
     ButtonControl& StartInButton;
     ButtonControl& StopButton;
-    std::array<LabelControl*, 6> RepLabel;  //!< RepLabel0 to RepLabel5
+    std::array<LabelControl*, ReportLineCount>
+        RepLabel;  //!< RepLabel0 to RepLabel5; see ReportLine
     ListBoxControl& StatusList;
     TimerControl& DTCTime;
     MessageBoxes& Boxes;

@@ -10,6 +10,7 @@
 #include "description/GroupedDigits.h"
 #include "device/BoardDetection.h"
 #include "device/DeviceLibrary.h"
+#include "form/BoardLine.h"
 #include "form/GuardedCall.h"
 #include "form/LogText.h"
 #include "form/Readouts.h"
@@ -50,9 +51,9 @@ void TMainForm::FormCreate() {
 void TMainForm::SelectChosenBoard() {
     if (!Options.board) return;
     controls_.DeviceList.Select(-1);
-    for (int line = 0; line < controls_.DeviceList.Count(); ++line) {
-        if (DeviceIndexOfLine(controls_.DeviceList.Line(line)) == *Options.board) {
-            controls_.DeviceList.Select(line);
+    for (size_t line = 0; line < boards_.size(); ++line) {
+        if (static_cast<int32_t>(boards_[line].index) == *Options.board) {
+            controls_.DeviceList.Select(static_cast<int>(line));
         }
     }
     DeviceListClick();
@@ -76,16 +77,17 @@ bool TMainForm::FormCloseQuery() {
 }
 
 void TMainForm::DetectButtonClick() {
-    const std::vector<std::string> lines = DetectBoards(library_);
+    boards_ = DetectBoards(library_);
     controls_.DeviceList.Clear();
-    for (const std::string& line : lines) controls_.DeviceList.Add(line);
-    if (!lines.empty()) controls_.DeviceList.Select(0);
+    for (const DetectedBoard& board : boards_) controls_.DeviceList.Add(BoardLine(board));
+    if (!boards_.empty()) controls_.DeviceList.Select(0);
     DeviceListClick();
 }
 
 void TMainForm::DeviceListClick() {
     const int line = controls_.DeviceList.Selected();
-    DeviceIndex = line < 0 ? -1 : DeviceIndexOfLine(controls_.DeviceList.Line(line));
+    const bool listed = line >= 0 && static_cast<size_t>(line) < boards_.size();
+    DeviceIndex = listed ? static_cast<int32_t>(boards_[static_cast<size_t>(line)].index) : -1;
 }
 
 void TMainForm::StartButtonClick() {
@@ -114,7 +116,7 @@ void TMainForm::StopButtonClick() {
 }
 
 void TMainForm::DTCTimeTimer() {
-    SetReport(0, ThroughputText(Throughput));
+    SetReport(ReportLine::Throughput, ThroughputText(Throughput));
     // Input bit 0: the board has sent everything.
     if (session_ && session_->TransmissionComplete()) {
         AppendStatus("Data transmission complete, stopping...");
@@ -158,7 +160,7 @@ void TMainForm::DispatchMessage(uint32_t message, uint32_t wParam, uint32_t lPar
 
 void TMainForm::FrameErrorMessage(uint32_t frameIndex, uint32_t errorCode) {
     // Shown as it comes; whether it cost the capture a frame the run's record says at the stop.
-    SetReport(3, FrameErrorText(frameIndex, errorCode));
+    SetReport(ReportLine::FrameError, FrameErrorText(frameIndex, errorCode));
 }
 
 void TMainForm::FrameLimitMessage(uint32_t limit) {
@@ -192,7 +194,7 @@ void TMainForm::FrameDoneMessage(uint32_t samples, uint32_t ticks) {
 
 void TMainForm::SaveProgressMessage(uint32_t done, uint32_t total) {
     if (session_) session_->NoteSaveProgress(done, total);
-    SetReport(4, SaveProgressText(done, total));
+    SetReport(ReportLine::SaveProgress, SaveProgressText(done, total));
 }
 
 void TMainForm::LogStatus(const std::string& text) {
@@ -203,7 +205,7 @@ void TMainForm::AppendStatus(const std::string& text) {
     log_.Append(text);
 }
 
-void TMainForm::SetReport(int line, const std::string& text) {
+void TMainForm::SetReport(ReportLine line, const std::string& text) {
     controls_.RepLabel[static_cast<size_t>(line)]->SetText(text);
 }
 
@@ -317,7 +319,10 @@ void TMainForm::StartRun() {
     controls_.StatusList.Clear();
     LogStatus("Starting...");
     EnableRunControls(false);
-    for (int line = 0; line <= 4; ++line) SetReport(line, std::string());  // RepLabel5 stays
+    // A new run starts with clear report lines; the last one stays as it is.
+    for (size_t line = 0; line + 1 < ReportLineCount; ++line) {
+        controls_.RepLabel[line]->SetText(std::string());
+    }
     AbandonSession();
     session_ = std::make_unique<RunSession>(library_, DeviceIndex, CaptureFileName, Options, Limits,
                                             port_);

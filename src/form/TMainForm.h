@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "capture/RunLimits.h"
 #include "capture/RunOptions.h"
@@ -13,6 +14,7 @@
 #include "capture/RunSession.h"
 #include "description/RunRecord.h"
 #include "description/StopReason.h"
+#include "device/BoardDetection.h"
 #include "form/FormControls.h"
 #include "form/RunLog.h"
 #include "platform/MessagePort.h"
@@ -46,7 +48,7 @@ public:
     // works whether or not the button is visible or enabled, as the start-up and stop paths
     // need.
     void DetectButtonClick();
-    //! Takes DeviceIndex from the selected board line. Runs for the user's selection with
+    //! Takes DeviceIndex from the board on the selected line. Runs for the user's selection with
     //! mouse or keyboard, never for the program's own.
     void DeviceListClick();
     void StartButtonClick();
@@ -134,7 +136,7 @@ public:
     float Throughput = 0.0f;       //!< Smoothed samples per second; kept between runs
 
 private:
-    void SetReport(int line, const std::string& text);
+    void SetReport(ReportLine line, const std::string& text);
     //! Selects the board the command line chose (Options.board), if it is listed.
     void SelectChosenBoard();
     void EnableRunControls(bool enabled);
@@ -161,6 +163,8 @@ private:
     const FormControls controls_;
     const std::string commandLineCaptureFile_;
     RunLog log_;
+    //! The boards the list shows, line by line.
+    std::vector<DetectedBoard> boards_;
     bool abandoned_ = false;
     //! The run in progress, or the last one; none before the first.
     std::unique_ptr<RunSession> session_;
