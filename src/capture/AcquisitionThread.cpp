@@ -68,10 +68,10 @@ void AcquisitionThread::Execute() {
             Terminate();
         } else if (const std::optional<RunLimit> limit = LimitReached(now)) {
             Terminate();
-            window_->Post(UM_FRAMELIMIT, static_cast<uint32_t>(*limit), 0);
+            PostMessage(*window_, msg::LimitReached{*limit});
         } else if (atFrameLimit) {
             Terminate();
-            window_->Post(UM_FRAMELIMIT, 0, 0);
+            PostMessage(*window_, msg::LimitReached{RunLimit::Frames});
         }
         if (Terminated()) return;
     }
@@ -103,7 +103,8 @@ void AcquisitionThread::ClockWaited(int64_t readStart, int64_t now) {
     }
     clockWaitSaidAt_ = now;
     const int64_t waitedMs = (now - clockWaitSince_) * 1000 / frequency;
-    window_->Post(UM_CLOCKWAIT, static_cast<uint32_t>(std::min<int64_t>(waitedMs, UINT32_MAX)), 0);
+    PostMessage(*window_,
+                msg::ClockWait{static_cast<uint32_t>(std::min<int64_t>(waitedMs, UINT32_MAX))});
 }
 
 bool AcquisitionThread::BoardSilent(uint32_t result, int64_t readStart, int64_t now,
@@ -118,8 +119,9 @@ bool AcquisitionThread::BoardSilent(uint32_t result, int64_t readStart, int64_t 
         (now - silentSince_) * 1000 / std::max<int64_t>(platform::QueryPerformanceFrequency(), 1);
     // At the frame limit the silence is the better reason to give, however short it was.
     if (silentMs < SilenceMs && !atFrameLimit) return false;
-    window_->Post(UM_BOARDSILENT, static_cast<uint32_t>(std::min<int64_t>(silentMs, UINT32_MAX)),
-                  result);
+    PostMessage(
+        *window_,
+        msg::BoardSilent{static_cast<uint32_t>(std::min<int64_t>(silentMs, UINT32_MAX)), result});
     return true;
 }
 
@@ -133,7 +135,7 @@ uint32_t AcquisitionThread::Deliver(uint16_t* buffer, uint32_t frameIndex, uint3
     const bool afterStop = stopBegun_.load() || Terminated();
     if (result != 0 && afterStop) {
         // Shown, but no loss: whatever it would have held comes after the capture's end.
-        window_->Post(UM_FRAMEERROR, frameIndex, result);
+        PostMessage(*window_, msg::FrameError{frameIndex, result});
         pool_.Release(buffer);
         tally_.FailedAfterStop();
         failedAfterStop_ = true;
@@ -144,17 +146,17 @@ uint32_t AcquisitionThread::Deliver(uint16_t* buffer, uint32_t frameIndex, uint3
         // disk is too slow, and the board loses samples waiting for it. Said once; the window
         // stops the run. Other failures are the board's own, whatever the collector holds.
         if (result == DeviceLibrary::OverrunError && collector_.Backlogged() && !diskTooSlowSaid_) {
-            window_->Post(UM_DISKTOOSLOW, collector_.Waiting(), 0);
+            PostMessage(*window_, msg::DiskTooSlow{collector_.Waiting()});
             diskTooSlowSaid_ = true;
         }
-        window_->Post(UM_FRAMEERROR, frameIndex, result);
+        PostMessage(*window_, msg::FrameError{frameIndex, result});
         pool_.Release(buffer);
         tally_.Failed(frameIndex, result);
         framesFailed_.fetch_add(1, std::memory_order_relaxed);
         return result;
     }
     framesDelivered_.fetch_add(1, std::memory_order_relaxed);
-    window_->Post(UM_FRAMEDONE, samples, ticks);
+    PostMessage(*window_, msg::FrameDone{samples, ticks});
     // Once the collector has stopped collecting, frames handed on would never be written; after
     // a read that failed at the stop none is, so that the file never hides its gap.
     const bool kept = !failedAfterStop_ && collector_.Hand(buffer);
@@ -162,7 +164,7 @@ uint32_t AcquisitionThread::Deliver(uint16_t* buffer, uint32_t frameIndex, uint3
     // so that the capture does not count as complete. A frame not kept loses nothing by it.
     const bool oddBytes = (bytes & 1u) != 0 && kept;
     tally_.Delivered(frameIndex, samples, oddBytes);
-    if (oddBytes) window_->Post(UM_FRAMEERROR, frameIndex, kFrameErrorOddByteCount);
+    if (oddBytes) PostMessage(*window_, msg::FrameError{frameIndex, kFrameErrorOddByteCount});
     if (kept) {
         tally_.Kept(samples);
     } else {

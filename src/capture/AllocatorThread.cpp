@@ -27,7 +27,7 @@ void AllocatorThread::Execute() {
             failed_.store(true);
             // The taker may be waiting on an empty ring: wake it so that it sees the failure.
             ring_.FilledSlots.Release();
-            window_->Post(UM_ALLOCFAILED, static_cast<uint32_t>(pool_.Made()), 0);
+            PostMessage(*window_, msg::AllocFailed{static_cast<uint32_t>(pool_.Made())});
             return;
         }
         ring_.Put(buffer);

@@ -46,7 +46,7 @@ void FrameSink::ReleaseWritten(size_t first, size_t end) {
 
 void FrameSink::Fail(SaveStage stage, uint32_t error) {
     error_ = error;
-    window_.Post(UM_SAVEFAILED, static_cast<uint32_t>(stage), error);
+    PostMessage(window_, msg::SaveFailed{stage, error});
 }
 
 FrameSink::Result FrameSink::CloseFile(uint32_t writeError) {

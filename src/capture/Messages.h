@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+
+#include "platform/MessagePort.h"
 
 //! Private window messages that the worker threads (and the watcher of termination requests)
 //! post to the main window. Both parameters are 32-bit; messages are posted, never sent.
@@ -60,3 +63,87 @@ enum FrameError : uint32_t {
     //! sample at its end.
     kFrameErrorOddByteCount = 0x20000002,
 };
+
+//! What each worker message carries, by name. Workers post them with PostMessage(), the form
+//! reads them back with From(); on the way they travel as the message's two 32-bit parameters
+//! described above, which is also what the Win32 face posts.
+namespace msg {
+
+struct FrameError {
+    static constexpr WindowMessage kId = UM_FRAMEERROR;
+    uint32_t frameIndex;  //!< 0-based count of frames attempted
+    uint32_t errorCode;   //!< The device library's code, or a FrameError code
+    std::pair<uint32_t, uint32_t> Words() const { return {frameIndex, errorCode}; }
+    static FrameError From(uint32_t w, uint32_t l) { return {w, l}; }
+};
+
+struct LimitReached {
+    static constexpr WindowMessage kId = UM_FRAMELIMIT;
+    RunLimit limit;
+    std::pair<uint32_t, uint32_t> Words() const { return {static_cast<uint32_t>(limit), 0}; }
+    static LimitReached From(uint32_t w, uint32_t /*l*/) { return {static_cast<RunLimit>(w)}; }
+};
+
+struct FrameDone {
+    static constexpr WindowMessage kId = UM_FRAMEDONE;
+    uint32_t samples;
+    uint32_t ticks;  //!< Counter ticks the read took; 0xFFFFFFFF: more than 32 bits hold
+    std::pair<uint32_t, uint32_t> Words() const { return {samples, ticks}; }
+    static FrameDone From(uint32_t w, uint32_t l) { return {w, l}; }
+};
+
+struct SaveProgress {
+    static constexpr WindowMessage kId = UM_SAVEPROGRESS;
+    uint32_t done;
+    uint32_t total;
+    std::pair<uint32_t, uint32_t> Words() const { return {done, total}; }
+    static SaveProgress From(uint32_t w, uint32_t l) { return {w, l}; }
+};
+
+struct AllocFailed {
+    static constexpr WindowMessage kId = UM_ALLOCFAILED;
+    uint32_t buffersMade;
+    std::pair<uint32_t, uint32_t> Words() const { return {buffersMade, 0}; }
+    static AllocFailed From(uint32_t w, uint32_t /*l*/) { return {w}; }
+};
+
+struct SaveFailed {
+    static constexpr WindowMessage kId = UM_SAVEFAILED;
+    SaveStage stage;
+    uint32_t systemError;  //!< The operating system's error code
+    std::pair<uint32_t, uint32_t> Words() const {
+        return {static_cast<uint32_t>(stage), systemError};
+    }
+    static SaveFailed From(uint32_t w, uint32_t l) { return {static_cast<SaveStage>(w), l}; }
+};
+
+struct BoardSilent {
+    static constexpr WindowMessage kId = UM_BOARDSILENT;
+    uint32_t silentMs;   //!< Since the last frame was read (or the run began)
+    uint32_t lastError;  //!< The last read's error code
+    std::pair<uint32_t, uint32_t> Words() const { return {silentMs, lastError}; }
+    static BoardSilent From(uint32_t w, uint32_t l) { return {w, l}; }
+};
+
+struct DiskTooSlow {
+    static constexpr WindowMessage kId = UM_DISKTOOSLOW;
+    uint32_t framesWaiting;
+    std::pair<uint32_t, uint32_t> Words() const { return {framesWaiting, 0}; }
+    static DiskTooSlow From(uint32_t w, uint32_t /*l*/) { return {w}; }
+};
+
+struct ClockWait {
+    static constexpr WindowMessage kId = UM_CLOCKWAIT;
+    uint32_t waitedMs;  //!< Since the wait began
+    std::pair<uint32_t, uint32_t> Words() const { return {waitedMs, 0}; }
+    static ClockWait From(uint32_t w, uint32_t /*l*/) { return {w}; }
+};
+
+}  // namespace msg
+
+//! Posts a worker message to the window; false when nobody receives posts any more.
+template <class Payload>
+bool PostMessage(platform::MessagePort& window, const Payload& payload) {
+    const auto [wParam, lParam] = payload.Words();
+    return window.Post(Payload::kId, wParam, lParam);
+}

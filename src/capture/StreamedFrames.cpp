@@ -43,7 +43,7 @@ FrameSink::Result StreamedFrames::Finish() {
     const Result result = CloseFile(0);
     if (result == Result::Saved) {
         const auto written = static_cast<uint32_t>(Written());
-        window_.Post(UM_SAVEPROGRESS, written, written);
+        PostMessage(window_, msg::SaveProgress{written, written});
     }
     return result;
 }
@@ -71,8 +71,8 @@ bool StreamedFrames::WriteBatch() {
         head_ = 0;
     }
     waiting_.store(static_cast<uint32_t>(Pending()), std::memory_order_relaxed);
-    window_.Post(UM_SAVEPROGRESS, static_cast<uint32_t>(written + count),
-                 static_cast<uint32_t>(Kept()));
+    PostMessage(window_, msg::SaveProgress{static_cast<uint32_t>(written + count),
+                                           static_cast<uint32_t>(Kept())});
     return SyncDue();
 }
 

@@ -40,12 +40,14 @@ uint32_t WriteCapture(const std::vector<uint16_t*>& list, int64_t high, CaptureF
     for (size_t first = 0; first < total; first += perBatch) {
         const size_t end = std::min(total, first + perBatch);
         for (size_t k = first; k < end; ++k) {
-            window.Post(UM_SAVEPROGRESS, static_cast<uint32_t>(k), static_cast<uint32_t>(total));
+            PostMessage(window,
+                        msg::SaveProgress{static_cast<uint32_t>(k), static_cast<uint32_t>(total)});
         }
         const std::span<uint16_t* const> batch(list.data() + first, end - first);
         if (const uint32_t error = WriteFrames(batch, file, checksum)) return error;
         if (written) written(first, end);
     }
-    window.Post(UM_SAVEPROGRESS, static_cast<uint32_t>(total), static_cast<uint32_t>(total));
+    PostMessage(window,
+                msg::SaveProgress{static_cast<uint32_t>(total), static_cast<uint32_t>(total)});
     return 0;
 }

@@ -127,44 +127,35 @@ void TMainForm::DTCTimeTimer() {
 void TMainForm::DispatchMessage(uint32_t message, uint32_t wParam, uint32_t lParam) {
     switch (message) {
         case UM_FRAMEERROR:
-            FrameErrorMessage(wParam, lParam);
-            break;
+            return FrameErrorMessage(msg::FrameError::From(wParam, lParam));
         case UM_FRAMELIMIT:
-            FrameLimitMessage(wParam);
-            break;
+            return FrameLimitMessage(msg::LimitReached::From(wParam, lParam));
         case UM_FRAMEDONE:
-            FrameDoneMessage(wParam, lParam);
-            break;
+            return FrameDoneMessage(msg::FrameDone::From(wParam, lParam));
         case UM_SAVEPROGRESS:
-            SaveProgressMessage(wParam, lParam);
-            break;
+            return SaveProgressMessage(msg::SaveProgress::From(wParam, lParam));
         case UM_ALLOCFAILED:
-            AllocFailedMessage(wParam);
-            break;
+            return AllocFailedMessage(msg::AllocFailed::From(wParam, lParam));
         case UM_SAVEFAILED:
-            SaveFailedMessage(wParam, lParam);
-            break;
+            return SaveFailedMessage(msg::SaveFailed::From(wParam, lParam));
         case UM_BOARDSILENT:
-            BoardSilentMessage(wParam, lParam);
-            break;
+            return BoardSilentMessage(msg::BoardSilent::From(wParam, lParam));
         case UM_DISKTOOSLOW:
-            DiskTooSlowMessage(wParam);
-            break;
+            return DiskTooSlowMessage(msg::DiskTooSlow::From(wParam, lParam));
         case UM_CLOCKWAIT:
-            ClockWaitMessage(wParam);
-            break;
+            return ClockWaitMessage(msg::ClockWait::From(wParam, lParam));
         default:
             break;
     }
 }
 
-void TMainForm::FrameErrorMessage(uint32_t frameIndex, uint32_t errorCode) {
+void TMainForm::FrameErrorMessage(const msg::FrameError& m) {
     // Shown as it comes; whether it cost the capture a frame the run's record says at the stop.
-    SetReport(ReportLine::FrameError, FrameErrorText(frameIndex, errorCode));
+    SetReport(ReportLine::FrameError, FrameErrorText(m.frameIndex, m.errorCode));
 }
 
-void TMainForm::FrameLimitMessage(uint32_t limit) {
-    switch (static_cast<RunLimit>(limit)) {
+void TMainForm::FrameLimitMessage(const msg::LimitReached& m) {
+    switch (m.limit) {
         case RunLimit::Samples:
             if (!RunInProgress()) return;
             NoteStopReason(StopReason::SampleLimit);
@@ -185,16 +176,17 @@ void TMainForm::FrameLimitMessage(uint32_t limit) {
     StopButtonClick();
 }
 
-void TMainForm::FrameDoneMessage(uint32_t samples, uint32_t ticks) {
-    const auto next = NextThroughput(Throughput, FirstRateSample, samples, ticks, CounterFrequency);
+void TMainForm::FrameDoneMessage(const msg::FrameDone& m) {
+    const auto next =
+        NextThroughput(Throughput, FirstRateSample, m.samples, m.ticks, CounterFrequency);
     if (!next) return;
     Throughput = *next;
     FirstRateSample = false;
 }
 
-void TMainForm::SaveProgressMessage(uint32_t done, uint32_t total) {
-    if (session_) session_->NoteSaveProgress(done, total);
-    SetReport(ReportLine::SaveProgress, SaveProgressText(done, total));
+void TMainForm::SaveProgressMessage(const msg::SaveProgress& m) {
+    if (session_) session_->NoteSaveProgress(m.done, m.total);
+    SetReport(ReportLine::SaveProgress, SaveProgressText(m.done, m.total));
 }
 
 void TMainForm::LogStatus(const std::string& text) {
@@ -232,27 +224,26 @@ bool TMainForm::RunInProgress() const {
     return controls_.StopButton.Enabled();
 }
 
-void TMainForm::AllocFailedMessage(uint32_t buffersMade) {
+void TMainForm::AllocFailedMessage(const msg::AllocFailed& m) {
     if (!session_ || !session_->Live()) return;  // a start that failed for it has said so already
     NoteStopReason(StopReason::OutOfMemory);
     AppendStatus(Substitute("Out of memory for frame buffers after %1 buffers; stopping...",
-                            {std::to_string(buffersMade)}));
+                            {std::to_string(m.buffersMade)}));
     StopButtonClick();
 }
 
-void TMainForm::SaveFailedMessage(uint32_t stage, uint32_t systemError) {
-    const auto where = static_cast<SaveStage>(stage);
-    if (session_ && session_->NoteSaveFailure(where, RunInProgress())) {
+void TMainForm::SaveFailedMessage(const msg::SaveFailed& m) {
+    if (session_ && session_->NoteSaveFailure(m.stage, RunInProgress())) {
         // A streamed file holds every whole frame written before the failure; the run can
         // go no further.
         LogStatus(
             Substitute("Writing the capture file %1 failed: %2. It holds the frames "
                        "written until then; stopping...",
-                       {log_.CaptureFileText(), CaptureFile::ErrorText(systemError)}));
+                       {log_.CaptureFileText(), CaptureFile::ErrorText(m.systemError)}));
         StopButtonClick();
         return;
     }
-    LogSaveFailure(where, systemError);
+    LogSaveFailure(m.stage, m.systemError);
 }
 
 void TMainForm::LogSaveFailure(SaveStage stage, uint32_t systemError) {
@@ -279,24 +270,24 @@ void TMainForm::LogSaveFailure(SaveStage stage, uint32_t systemError) {
     }
 }
 
-void TMainForm::BoardSilentMessage(uint32_t silentMs, uint32_t lastError) {
+void TMainForm::BoardSilentMessage(const msg::BoardSilent& m) {
     NoteStopReason(StopReason::BoardSilent);
     AppendStatus(
         Substitute("No frame could be read for %1 s (last error #%2); stopping...",
-                   {SecondsText(silentMs), std::to_string(static_cast<int32_t>(lastError))}));
+                   {SecondsText(m.silentMs), std::to_string(static_cast<int32_t>(m.lastError))}));
     StopButtonClick();
 }
 
-void TMainForm::ClockWaitMessage(uint32_t waitedMs) {
+void TMainForm::ClockWaitMessage(const msg::ClockWait& m) {
     if (!RunInProgress()) return;
     AppendStatus(Substitute("The board is waiting for its external clock: no sample for %1 s.",
-                            {SecondsText(waitedMs)}));
+                            {SecondsText(m.waitedMs)}));
 }
 
-void TMainForm::DiskTooSlowMessage(uint32_t framesWaiting) {
+void TMainForm::DiskTooSlowMessage(const msg::DiskTooSlow& m) {
     if (!RunInProgress()) return;
     NoteStopReason(StopReason::DiskTooSlow);
-    const uint64_t mebibytes = uint64_t{framesWaiting} * FramePoints * 2 >> 20;
+    const uint64_t mebibytes = uint64_t{m.framesWaiting} * FramePoints * 2 >> 20;
     AppendStatus(
         Substitute("The disk cannot keep up with the board (%1 MiB waiting to be "
                    "written); stopping...",

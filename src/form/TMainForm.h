@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "capture/Messages.h"
 #include "capture/RunLimits.h"
 #include "capture/RunOptions.h"
 #include "capture/RunProgress.h"
@@ -61,21 +62,21 @@ public:
 
     //! A worker's window message, as the face's message target hands it over.
     void DispatchMessage(uint32_t message, uint32_t wParam, uint32_t lParam);
-    void FrameErrorMessage(uint32_t frameIndex, uint32_t errorCode);
-    //! The acquisition thread reached a limit (a RunLimit) and has stopped.
-    void FrameLimitMessage(uint32_t limit = 0);
-    void FrameDoneMessage(uint32_t samples, uint32_t ticks);
-    void SaveProgressMessage(uint32_t done, uint32_t total);
+    void FrameErrorMessage(const msg::FrameError& m);
+    //! The acquisition thread reached a limit and has stopped.
+    void FrameLimitMessage(const msg::LimitReached& m);
+    void FrameDoneMessage(const msg::FrameDone& m);
+    void SaveProgressMessage(const msg::SaveProgress& m);
     //! The allocator ran out of memory: the run cannot go on.
-    void AllocFailedMessage(uint32_t buffersMade);
-    //! The capture file could not be created, written or closed (stage: a SaveStage).
-    void SaveFailedMessage(uint32_t stage, uint32_t systemError);
-    //! No frame could be read for silentMs: the acquisition thread has stopped.
-    void BoardSilentMessage(uint32_t silentMs, uint32_t lastError);
+    void AllocFailedMessage(const msg::AllocFailed& m);
+    //! The capture file could not be created, written or closed.
+    void SaveFailedMessage(const msg::SaveFailed& m);
+    //! No frame could be read for a while: the acquisition thread has stopped.
+    void BoardSilentMessage(const msg::BoardSilent& m);
     //! Streaming: frames wait to be written faster than the disk takes them.
-    void DiskTooSlowMessage(uint32_t framesWaiting);
-    //! A board on an external clock has delivered nothing for waitedMs; the run goes on.
-    void ClockWaitMessage(uint32_t waitedMs);
+    void DiskTooSlowMessage(const msg::DiskTooSlow& m);
+    //! A board on an external clock has delivered nothing for a while; the run goes on.
+    void ClockWaitMessage(const msg::ClockWait& m);
     //! The process was asked to end (a termination signal, the console closed): the run in
     //! progress stops and is saved, as when the window is closed and Yes answered. Closing
     //! is the face's to do afterwards; during a stop already under way this changes nothing.
