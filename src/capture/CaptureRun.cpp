@@ -5,8 +5,8 @@
 #include <exception>
 #include <new>
 #include <system_error>
-#include <vector>
 
+#include "capture/RunLeftovers.h"
 #include "description/Xxh3Checksum.h"
 #include "device/BoardDetection.h"
 #include "platform/PerformanceCounter.h"
@@ -381,43 +381,11 @@ uint32_t CaptureRun::FramesAttempted() const {
     return acquisition_ ? acquisition_->Attempted() : 0;
 }
 
-namespace {
-
-//! What a run left behind when one of its threads would not end (see Strand()).
-struct Leftovers {
-    std::unique_ptr<CaptureFile> file;
-    std::unique_ptr<FramePool> pool;
-    std::unique_ptr<AllocatorThread> writeThread;
-    std::unique_ptr<CollectorThread> readThread;
-    std::unique_ptr<AcquisitionThread> streamThread;
-
-    bool Running() const {
-        const auto running = [](const platform::Thread* thread) {
-            return thread != nullptr && thread->Started() && !thread->Ended();
-        };
-        return running(writeThread.get()) || running(readThread.get()) ||
-               running(streamThread.get());
-    }
-};
-
-std::vector<Leftovers>& Kept() {
-    // Never destroyed, since that would wait for the stuck thread. Held from a static rather
-    // than simply leaked, so that leak checkers see them as the deliberate keep-alive they are.
-    static auto* const kept = new std::vector<Leftovers>();
-    return *kept;
-}
-
-}  // namespace
-
 bool CaptureRun::EarlierThreadsRunning() {
-    // Leftovers whose threads have all ended are of no use to anyone any more: freed here.
-    std::vector<Leftovers>& kept = Kept();
-    std::erase_if(kept, [](const Leftovers& leftovers) { return !leftovers.Running(); });
-    return !kept.empty();
+    return RunLeftovers::AnyRunning();
 }
 
 void CaptureRun::Strand() {
-    // Kept, never freed, for as long as the process lives (see the declaration).
-    Kept().push_back({std::move(file_), std::move(pool_), std::move(allocator_),
-                      std::move(collector_), std::move(acquisition_)});
+    RunLeftovers::Keep({std::move(file_), std::move(pool_), std::move(allocator_),
+                        std::move(collector_), std::move(acquisition_)});
 }
