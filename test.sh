@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the plain build with warnings as
-# errors, the same tests under AddressSanitizer + UndefinedBehaviorSanitizer, the core
+# errors, then the names and layout of the C++ files that changed (scripts/check-style.sh says
+# which), the same tests under AddressSanitizer + UndefinedBehaviorSanitizer, the core
 # (threads, device, capture) tests under ThreadSanitizer, the core built for 64-bit Windows and
 # tested under Wine, the parts that differ in 32-bit Windows under 32-bit Wine, the Debian
 # package and the Windows zips.
@@ -10,7 +11,7 @@ cd "$(dirname "$0")"
 wine32=()
 scripts/runs-32-bit.sh && wine32=(wine32:i386)
 scripts/install-deps.sh g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine \
-    "${wine32[@]}" xvfb xxhash sigrok-cli lintian man-db
+    "${wine32[@]}" xvfb xxhash sigrok-cli lintian man-db clang-tidy clang-format
 
 jobs=$(nproc)
 run_suite() {  # name, cmake options..., then -- ctest options
@@ -31,6 +32,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 run_suite plain
+echo "== style" >&2
+scripts/check-style.sh build/plain
 run_suite asan -DDIGIREC_SANITIZE=address,undefined
 # Qt itself is not built for ThreadSanitizer, so only the Qt-free core runs under it.
 run_suite tsan -DDIGIREC_SANITIZE=thread -DDIGIREC_GUI=OFF

@@ -53,15 +53,15 @@ std::optional<std::string> Environment(const char* name) {
 //! fixture sets them before the library is loaded and puts back what was there afterwards.
 class SimulatedLibrary : public ::testing::Test {
 protected:
-    static constexpr const char* kSettingsVariable = "DIGIREC_SIMULATE";
+    static constexpr const char* SettingsVariable = "DIGIREC_SIMULATE";
 
     void SetUp() override {
-        saved_ = Environment(kSettingsVariable);
+        saved_ = Environment(SettingsVariable);
         // As fast as the pipeline takes the frames, and no end of transmission: the frame
         // limit ends the run.
-        SetEnvironment(kSettingsVariable, "unpaced,end=never");
+        SetEnvironment(SettingsVariable, "unpaced,end=never");
     }
-    void TearDown() override { SetEnvironment(kSettingsVariable, saved_); }
+    void TearDown() override { SetEnvironment(SettingsVariable, saved_); }
 
 private:
     std::optional<std::string> saved_;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 TEST(InspectCommandLineTest, ReadsItsOptionsWhereverTheyStand) {
     const CommandLine line = ParseCommandLine({"inspect", "--json", "cap.bin", "--start=5",

@@ -16,7 +16,7 @@ AppState& State() {
     return state;
 }
 
-[[maybe_unused]] const ::testing::Environment* const registered =
+[[maybe_unused]] const ::testing::Environment* const kRegistered =
     ::testing::AddGlobalTestEnvironment(new AppTestEnvironment);
 
 }  // namespace
@@ -28,8 +28,14 @@ void AppTestEnvironment::SetUp() {
     state.app = std::make_unique<Application>(state.argc, state.argv, state.errorBoxes);
 }
 
-void AppTestEnvironment::TearDown() { State().app.reset(); }
+void AppTestEnvironment::TearDown() {
+    State().app.reset();
+}
 
-FakeMessageBoxes& AppTestEnvironment::ErrorBoxes() { return State().errorBoxes; }
+FakeMessageBoxes& AppTestEnvironment::ErrorBoxes() {
+    return State().errorBoxes;
+}
 
-Application& AppTestEnvironment::App() { return *State().app; }
+Application& AppTestEnvironment::App() {
+    return *State().app;
+}

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "BashCompletion.h"
-#include "ManPage.h"
+#include "cli/BashCompletion.h"
+#include "cli/ManPage.h"
 #include "device/SimulatedBoardSettings.h"
 
 int main(int argc, char** argv) {

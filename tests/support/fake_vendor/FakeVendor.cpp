@@ -44,7 +44,7 @@ extern "C" __declspec(dllimport) uint32_t FakeVendorBoards();
 
 namespace {
 
-constexpr uint32_t NoBoard = 1167;
+constexpr uint32_t kNoBoard = 1167;
 constexpr uint32_t kBadArgument = 87;
 constexpr uint32_t kBoards = 0b101;
 
@@ -78,7 +78,7 @@ FAKE_VENDOR_EXPORT uint32_t FAKE_VENDOR_CALL GetDevices() {
 FAKE_VENDOR_EXPORT uint32_t FAKE_VENDOR_CALL QueryDeviceInfo(uint32_t index, uint32_t* pid,
                                                              uint32_t* nameSize, char* name,
                                                              uint32_t* unused1, uint32_t* unused2) {
-    if (!Present(index)) return NoBoard;
+    if (!Present(index)) return kNoBoard;
     const std::string text = "Fake board " + std::to_string(index);
     const size_t copied = text.size() < *nameSize ? text.size() : *nameSize;
     std::memcpy(name, text.data(), copied);
@@ -91,20 +91,20 @@ FAKE_VENDOR_EXPORT uint32_t FAKE_VENDOR_CALL QueryDeviceInfo(uint32_t index, uin
 
 FAKE_VENDOR_EXPORT uint32_t FAKE_VENDOR_CALL DIO_StreamSetClocks(uint32_t index, double* readHz,
                                                                  double* writeHz) {
-    if (!Present(index)) return NoBoard;
+    if (!Present(index)) return kNoBoard;
     *readHz += 1000.0;
     *writeHz += 2000.0;
     return 0;
 }
 
 FAKE_VENDOR_EXPORT uint32_t FAKE_VENDOR_CALL DIO_StreamOpen(uint32_t index, uint32_t isRead) {
-    if (!Present(index)) return NoBoard;
+    if (!Present(index)) return kNoBoard;
     return isRead != 0 ? 0 : kBadArgument;
 }
 
 FAKE_VENDOR_EXPORT uint32_t FAKE_VENDOR_CALL DIO_ConfigureEx(uint32_t index, void* outMask,
                                                              void* data, void* tristateMask) {
-    if (!Present(index)) return NoBoard;
+    if (!Present(index)) return kNoBoard;
     uint32_t outputs = 0;
     std::memcpy(&outputs, data, sizeof outputs);
     TheState().outputs = outputs;
@@ -112,14 +112,14 @@ FAKE_VENDOR_EXPORT uint32_t FAKE_VENDOR_CALL DIO_ConfigureEx(uint32_t index, voi
 }
 
 FAKE_VENDOR_EXPORT uint32_t FAKE_VENDOR_CALL VELMOR_ClearFIFO(uint32_t index, uint32_t method) {
-    if (!Present(index)) return NoBoard;
+    if (!Present(index)) return kNoBoard;
     TheState().counter = static_cast<uint16_t>(method);
     return 0;
 }
 
 FAKE_VENDOR_EXPORT uint32_t FAKE_VENDOR_CALL DIO_StreamFrame(uint32_t index, uint32_t points,
                                                              uint16_t* buffer, uint32_t* bytes) {
-    if (!Present(index)) return NoBoard;
+    if (!Present(index)) return kNoBoard;
     for (uint32_t i = 0; i < points; ++i) buffer[i] = TheState().counter++;
     *bytes = 2 * points;
     return 0;
@@ -127,14 +127,14 @@ FAKE_VENDOR_EXPORT uint32_t FAKE_VENDOR_CALL DIO_StreamFrame(uint32_t index, uin
 
 FAKE_VENDOR_EXPORT uint32_t FAKE_VENDOR_CALL DIO_Read1(uint32_t index, uint32_t bit,
                                                        uint8_t* value) {
-    if (!Present(index)) return NoBoard;
+    if (!Present(index)) return kNoBoard;
     *value = (TheState().outputs >> bit & 1u) != 0 ? 1 : 0;
     return 0;
 }
 
 FAKE_VENDOR_EXPORT uint32_t FAKE_VENDOR_CALL DIO_Write1(uint32_t index, uint32_t bit,
                                                         uint32_t value) {
-    if (!Present(index)) return NoBoard;
+    if (!Present(index)) return kNoBoard;
     if (value != 0) {
         TheState().outputs |= 1u << bit;
     } else {
@@ -145,6 +145,6 @@ FAKE_VENDOR_EXPORT uint32_t FAKE_VENDOR_CALL DIO_Write1(uint32_t index, uint32_t
 
 #ifndef FAKE_VENDOR_WITHOUT_STREAM_CLOSE
 FAKE_VENDOR_EXPORT uint32_t FAKE_VENDOR_CALL DIO_StreamClose(uint32_t index) {
-    return Present(index) ? 0 : NoBoard;
+    return Present(index) ? 0 : kNoBoard;
 }
 #endif

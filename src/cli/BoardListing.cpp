@@ -1,4 +1,4 @@
-#include "BoardListing.h"
+#include "cli/BoardListing.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
-#include "OptionTable.h"
+#include "cli/OptionTable.h"
 #include "description/DurationText.h"
 
 #include <CLI/CLI.hpp>

@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "BoardListing.h"
-#include "CommandLine.h"
-#include "ProgramVersion.h"
 #include "capture/RunOptions.h"
+#include "cli/BoardListing.h"
+#include "cli/CommandLine.h"
 #include "commands/ExportCommand.h"
 #include "commands/InspectCommand.h"
 #include "commands/VerifyCommand.h"
@@ -22,6 +21,7 @@
 #include "platform/Folders.h"
 #include "platform/ProgramArguments.h"
 #include "platform/TerminationSignals.h"
+#include "program/ProgramVersion.h"
 #ifdef DIGIREC_QT_FACE
 #include "qt/QtFace.h"
 #endif

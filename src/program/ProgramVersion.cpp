@@ -1,4 +1,4 @@
-#include "ProgramVersion.h"
+#include "program/ProgramVersion.h"
 
 #include "DigirecCommit.h"
 

@@ -1,6 +1,6 @@
-#include "ManPage.h"
+#include "cli/ManPage.h"
 
-#include "OptionTable.h"
+#include "cli/OptionTable.h"
 
 namespace {
 
@@ -83,6 +83,8 @@ std::string ManPage::Text(std::string_view version, std::string_view simulationH
     page += "The commands exit with 0 when done, 1 when they fail and 2 for a usage error.\n";
     page += ".SH SIMULATED BOARD\n.nf\n" + Roff(simulationHelp, false);
     if (page.back() != '\n') page += '\n';
-    page += ".fi\n.SH SEE ALSO\nThe README of digirec and its docs/usage.md, installed in /usr/share/doc/digirec.\n";
+    page +=
+        ".fi\n.SH SEE ALSO\nThe README of digirec and its docs/usage.md, installed in "
+        "/usr/share/doc/digirec.\n";
     return page;
 }

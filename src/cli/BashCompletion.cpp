@@ -1,6 +1,6 @@
-#include "BashCompletion.h"
+#include "cli/BashCompletion.h"
 
-#include "OptionTable.h"
+#include "cli/OptionTable.h"
 
 namespace {
 
@@ -18,8 +18,8 @@ std::string Words(std::span<const OptionEntry> options) {
 //! pattern ("--vcd|--sr"); one that matches no word when there are none.
 std::string OptionsCompleting(OptionEntry::Completion kind) {
     std::string pattern;
-    for (const auto table : {RecordOptionTable(), VerifyOptionTable(), ExportOptionTable(),
-                              InspectOptionTable()}) {
+    for (const auto table :
+         {RecordOptionTable(), VerifyOptionTable(), ExportOptionTable(), InspectOptionTable()}) {
         for (const OptionEntry& option : table) {
             if (option.valueName.empty() || option.completion != kind) continue;
             const std::string name(option.longName);
