@@ -70,7 +70,7 @@ enum FrameError : uint32_t {
 namespace msg {
 
 struct FrameError {
-    static constexpr WindowMessage kId = UM_FRAMEERROR;
+    static constexpr WindowMessage Id = UM_FRAMEERROR;
     uint32_t frameIndex;  //!< 0-based count of frames attempted
     uint32_t errorCode;   //!< The device library's code, or a FrameError code
     std::pair<uint32_t, uint32_t> Words() const { return {frameIndex, errorCode}; }
@@ -78,14 +78,14 @@ struct FrameError {
 };
 
 struct LimitReached {
-    static constexpr WindowMessage kId = UM_FRAMELIMIT;
+    static constexpr WindowMessage Id = UM_FRAMELIMIT;
     RunLimit limit;
     std::pair<uint32_t, uint32_t> Words() const { return {static_cast<uint32_t>(limit), 0}; }
     static LimitReached From(uint32_t w, uint32_t /*l*/) { return {static_cast<RunLimit>(w)}; }
 };
 
 struct FrameDone {
-    static constexpr WindowMessage kId = UM_FRAMEDONE;
+    static constexpr WindowMessage Id = UM_FRAMEDONE;
     uint32_t samples;
     uint32_t ticks;  //!< Counter ticks the read took; 0xFFFFFFFF: more than 32 bits hold
     std::pair<uint32_t, uint32_t> Words() const { return {samples, ticks}; }
@@ -93,7 +93,7 @@ struct FrameDone {
 };
 
 struct SaveProgress {
-    static constexpr WindowMessage kId = UM_SAVEPROGRESS;
+    static constexpr WindowMessage Id = UM_SAVEPROGRESS;
     uint32_t done;
     uint32_t total;
     std::pair<uint32_t, uint32_t> Words() const { return {done, total}; }
@@ -101,14 +101,14 @@ struct SaveProgress {
 };
 
 struct AllocFailed {
-    static constexpr WindowMessage kId = UM_ALLOCFAILED;
+    static constexpr WindowMessage Id = UM_ALLOCFAILED;
     uint32_t buffersMade;
     std::pair<uint32_t, uint32_t> Words() const { return {buffersMade, 0}; }
     static AllocFailed From(uint32_t w, uint32_t /*l*/) { return {w}; }
 };
 
 struct SaveFailed {
-    static constexpr WindowMessage kId = UM_SAVEFAILED;
+    static constexpr WindowMessage Id = UM_SAVEFAILED;
     SaveStage stage;
     uint32_t systemError;  //!< The operating system's error code
     std::pair<uint32_t, uint32_t> Words() const {
@@ -118,7 +118,7 @@ struct SaveFailed {
 };
 
 struct BoardSilent {
-    static constexpr WindowMessage kId = UM_BOARDSILENT;
+    static constexpr WindowMessage Id = UM_BOARDSILENT;
     uint32_t silentMs;   //!< Since the last frame was read (or the run began)
     uint32_t lastError;  //!< The last read's error code
     std::pair<uint32_t, uint32_t> Words() const { return {silentMs, lastError}; }
@@ -126,14 +126,14 @@ struct BoardSilent {
 };
 
 struct DiskTooSlow {
-    static constexpr WindowMessage kId = UM_DISKTOOSLOW;
+    static constexpr WindowMessage Id = UM_DISKTOOSLOW;
     uint32_t framesWaiting;
     std::pair<uint32_t, uint32_t> Words() const { return {framesWaiting, 0}; }
     static DiskTooSlow From(uint32_t w, uint32_t /*l*/) { return {w}; }
 };
 
 struct ClockWait {
-    static constexpr WindowMessage kId = UM_CLOCKWAIT;
+    static constexpr WindowMessage Id = UM_CLOCKWAIT;
     uint32_t waitedMs;  //!< Since the wait began
     std::pair<uint32_t, uint32_t> Words() const { return {waitedMs, 0}; }
     static ClockWait From(uint32_t w, uint32_t /*l*/) { return {w}; }
@@ -145,5 +145,5 @@ struct ClockWait {
 template <class Payload>
 bool PostMessage(platform::MessagePort& window, const Payload& payload) {
     const auto [wParam, lParam] = payload.Words();
-    return window.Post(Payload::kId, wParam, lParam);
+    return window.Post(Payload::Id, wParam, lParam);
 }

@@ -58,7 +58,7 @@ private:
     ConsoleButton startInButton_{true, false};
     ConsoleButton stopButton_{false, false};
     ConsoleReports reports_;
-    std::array<ConsoleReportLine, ReportLineCount> repLabels_{
+    std::array<ConsoleReportLine, kReportLineCount> repLabels_{
         ConsoleReportLine{reports_, ReportLine{0}}, ConsoleReportLine{reports_, ReportLine{1}},
         ConsoleReportLine{reports_, ReportLine{2}}, ConsoleReportLine{reports_, ReportLine{3}},
         ConsoleReportLine{reports_, ReportLine{4}}, ConsoleReportLine{reports_, ReportLine{5}}};

@@ -19,7 +19,7 @@ struct FormControls {
     ListBoxControl& DeviceList;
     ButtonControl& StartInButton;
     ButtonControl& StopButton;
-    std::array<LabelControl*, ReportLineCount>
+    std::array<LabelControl*, kReportLineCount>
         RepLabel;  //!< RepLabel0 to RepLabel5; see ReportLine
     ListBoxControl& StatusList;
     TimerControl& DTCTime;

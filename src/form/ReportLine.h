@@ -11,4 +11,4 @@ enum class ReportLine : size_t {
 };
 
 //! How many report lines a face gives the form.
-inline constexpr size_t ReportLineCount = 6;
+inline constexpr size_t kReportLineCount = 6;

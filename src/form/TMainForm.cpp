@@ -311,7 +311,7 @@ void TMainForm::StartRun() {
     LogStatus("Starting...");
     EnableRunControls(false);
     // A new run starts with clear report lines; the last one stays as it is.
-    for (size_t line = 0; line + 1 < ReportLineCount; ++line) {
+    for (size_t line = 0; line + 1 < kReportLineCount; ++line) {
         controls_.RepLabel[line]->SetText(std::string());
     }
     AbandonSession();
