@@ -20,6 +20,7 @@
 #include "ChildFigures.h"
 #include "ChildProcess.h"
 #include "CounterPattern.h"
+#include "FrameWrites.h"
 #include "Measurement.h"
 #include "RawWrites.h"
 #include "ScopedPath.h"
@@ -29,6 +30,7 @@ namespace bench {
 namespace {
 
 constexpr double kRawWriteShareTarget = 0.5;
+constexpr double kFrameWriteShareTarget = 0.5;
 constexpr double kPacedCpuTarget = 0.03;
 constexpr double kPeakRssLimit = 64.0 * (1 << 20);
 //! Room left on the work disk beyond the largest file: the disk is shared.
@@ -52,9 +54,14 @@ constexpr int kPacedPartSeconds = 5;
 //! repetition starts one further on, so that no side always comes first or last. The streamed
 //! run without its sidecar shows what the sidecar's own flush costs: writing it durably makes
 //! the file system put the capture's data on the disk first.
-enum class Side { Streamed, InMemory, RawWrite, StreamedWithoutSidecar };
+enum class Side { Streamed, InMemory, RawWrite, StreamedWithoutSidecar, FrameWrite };
 constexpr Side kSides[] = {Side::Streamed, Side::InMemory, Side::RawWrite,
                            Side::StreamedWithoutSidecar};
+//! The sides of the comparison with the memory's speed, each measured on a warm page cache
+//! (WarmPageCache) rather than after a pause: the bound is one thread filling frames and
+//! writing them while they are still in the processor's cache, and the runs end at a sample
+//! count, the file holding exactly that many. Taken in a changing order as well.
+constexpr Side kWarmSides[] = {Side::FrameWrite, Side::Streamed, Side::InMemory};
 
 //! Memory a process gives back is handed on to this virtual machine's host a couple of seconds
 //! later, and taking it again then costs far more than taking it back at once (about 2 ns a
@@ -77,14 +84,16 @@ ChildProcess::Options HeadlessChild(const BenchOptions& options) {
     return childOptions;
 }
 
-//! One headless run of the program on the simulated board; the capture goes to path, written
-//! as it arrives unless side is Side::InMemory, with its sidecar unless told otherwise.
-ChildOutcome RunDigirec(const BenchOptions& options, Side side, const std::string& simulate,
-                        const std::string& path) {
+//! One headless run of the program on the simulated board (source: its --simulate and any
+//! further options); the capture goes to path, written as it arrives unless side is
+//! Side::InMemory, with its sidecar unless told otherwise.
+ChildOutcome RunDigirec(const BenchOptions& options, Side side,
+                        const std::vector<std::string>& source, const std::string& path) {
     std::vector<std::string> argv{options.digirec, "--headless"};
     if (side != Side::InMemory) argv.emplace_back("--stream");
     if (side == Side::StreamedWithoutSidecar) argv.emplace_back("--no-sidecar");
-    argv.insert(argv.end(), {"--simulate", simulate, path});
+    argv.insert(argv.end(), source.begin(), source.end());
+    argv.push_back(path);
     return ChildProcess::Run(argv, HeadlessChild(options));
 }
 
@@ -150,6 +159,8 @@ struct StreamingFigures {
     std::vector<double> streamedRss, inMemoryRss;      //!< Peak resident bytes
     std::vector<double> pacedLoad, pacedRss;           //!< CPU / wall; peak resident bytes
     std::vector<double> wakeupLoad, writeLoad;         //!< The paced parts alone, CPU / wall
+    //! On a warm page cache, samples per second: the bound and the two runs.
+    std::vector<double> frameWrite, warmStreamed, warmInMemory;
 };
 
 //! Ratios of two lists, element by element.
@@ -166,41 +177,84 @@ std::vector<double> Scaled(const std::vector<double>& values, double factor) {
     return scaled;
 }
 
+//! The rate (samples per second) of a writing child (piece-write, frame-write) writing
+//! samples samples to a scratch file of the work folder; nothing when it failed (reported as
+//! what failed).
+std::optional<double> WriteRate(const BenchOptions& options, const std::string& child,
+                                const std::string& what, uint64_t samples, Report& report) {
+    const ScopedPath file(options.workDir + "/" + child + ".cap");
+    const Measurement writes =
+        Measurement::Run(options, {child, file.Path(), std::to_string(samples * 2)});
+    if (!writes.Succeeded()) {
+        report.Failed(what + ": " + writes.outcome.Describe());
+        return std::nullopt;
+    }
+    return static_cast<double>(samples) / writes.Figure("seconds");
+}
+
+struct RunFigures {
+    double rate;  //!< Samples in the file per second of the whole run
+    double rss;   //!< Peak resident bytes
+};
+
+//! One run of the program (see RunDigirec()) that should capture samples samples, checked and
+//! removed (see CheckAndRemove()); nothing when it failed (reported).
+std::optional<RunFigures> MeasureRun(const BenchOptions& options, Side side,
+                                     const std::vector<std::string>& source, uint64_t samples,
+                                     Report& report) {
+    const ScopedPath capture(options.workDir +
+                             (side == Side::InMemory ? "/in-memory.cap" : "/streamed.cap"));
+    const ScopedPath sidecar(capture.Path() + ".json");
+    const ChildOutcome outcome = RunDigirec(options, side, source, capture.Path());
+    const auto captured = CheckAndRemove(options, outcome, capture, sidecar,
+                                         side != Side::StreamedWithoutSidecar, samples, report);
+    if (!captured) return std::nullopt;
+    return RunFigures{static_cast<double>(*captured) / outcome.wallSeconds,
+                      static_cast<double>(outcome.peakRssBytes)};
+}
+
 //! One side of the unpaced comparison: its rate into figures, its peak memory for the runs.
 //! False when it failed (reported).
 bool MeasureSide(Side side, const BenchOptions& options, uint64_t samples,
                  StreamingFigures& figures, Report& report) {
     LetFreedMemoryGoBackToTheHost();
-    const std::string simulate = "unpaced,end=" + std::to_string(samples);
     if (side == Side::RawWrite) {
-        const ScopedPath file(options.workDir + "/streaming-raw.cap");
-        const Measurement raw =
-            Measurement::Run(options, {"piece-write", file.Path(), std::to_string(samples * 2)});
-        if (!raw.Succeeded()) {
-            report.Failed("raw writes: " + raw.outcome.Describe());
-            return false;
-        }
-        figures.rawWrite.push_back(static_cast<double>(samples) / raw.Figure("seconds"));
-        return true;
+        const auto rate = WriteRate(options, "piece-write", "raw writes", samples, report);
+        if (rate) figures.rawWrite.push_back(*rate);
+        return rate.has_value();
     }
-    const ScopedPath capture(options.workDir +
-                             (side == Side::InMemory ? "/in-memory.cap" : "/streamed.cap"));
-    const ScopedPath sidecar(capture.Path() + ".json");
-    const ChildOutcome outcome = RunDigirec(options, side, simulate, capture.Path());
-    const auto captured = CheckAndRemove(options, outcome, capture, sidecar,
-                                         side != Side::StreamedWithoutSidecar, samples, report);
-    if (!captured) return false;
-    const double rate = static_cast<double>(*captured) / outcome.wallSeconds;
-    const auto rss = static_cast<double>(outcome.peakRssBytes);
+    const auto run = MeasureRun(
+        options, side, {"--simulate", "unpaced,end=" + std::to_string(samples)}, samples, report);
+    if (!run) return false;
     if (side == Side::Streamed) {
-        figures.streamed.push_back(rate);
-        figures.streamedRss.push_back(rss);
+        figures.streamed.push_back(run->rate);
+        figures.streamedRss.push_back(run->rss);
     } else if (side == Side::InMemory) {
-        figures.inMemory.push_back(rate);
-        figures.inMemoryRss.push_back(rss);
+        figures.inMemory.push_back(run->rate);
+        figures.inMemoryRss.push_back(run->rss);
     } else {
-        figures.withoutSidecar.push_back(rate);
+        figures.withoutSidecar.push_back(run->rate);
     }
+    return true;
+}
+
+//! One side of the comparison with the memory's speed, right after warming the page cache
+//! with as many bytes as the run writes; its rate into figures. False when it failed
+//! (reported).
+bool MeasureWarmSide(Side side, const BenchOptions& options, StreamingFigures& figures,
+                     Report& report) {
+    const uint64_t samples = options.streamSamples;
+    WarmPageCache(options.workDir, samples * 2);
+    if (side == Side::FrameWrite) {
+        const auto rate = WriteRate(options, "frame-write", "frame writes", samples, report);
+        if (rate) figures.frameWrite.push_back(*rate);
+        return rate.has_value();
+    }
+    const auto run = MeasureRun(
+        options, side, {"--simulate", "unpaced,end=never", "--samples", std::to_string(samples)},
+        samples, report);
+    if (!run) return false;
+    (side == Side::InMemory ? figures.warmInMemory : figures.warmStreamed).push_back(run->rate);
     return true;
 }
 
@@ -210,8 +264,8 @@ bool MeasurePaced(const BenchOptions& options, StreamingFigures& figures, Report
     LetFreedMemoryGoBackToTheHost();
     const ScopedPath capture(options.workDir + "/streamed-paced.cap");
     const ScopedPath sidecar(capture.Path() + ".json");
-    const ChildOutcome outcome =
-        RunDigirec(options, Side::Streamed, "end=" + std::to_string(samples), capture.Path());
+    const ChildOutcome outcome = RunDigirec(
+        options, Side::Streamed, {"--simulate", "end=" + std::to_string(samples)}, capture.Path());
     if (!CheckAndRemove(options, outcome, capture, sidecar, true, samples, report)) return false;
     figures.pacedLoad.push_back(outcome.cpuSeconds / outcome.wallSeconds);
     figures.pacedRss.push_back(static_cast<double>(outcome.peakRssBytes));
@@ -226,6 +280,24 @@ bool MeasurePaced(const BenchOptions& options, StreamingFigures& figures, Report
     figures.wakeupLoad.push_back(parts.Figure("wakeups"));
     figures.writeLoad.push_back(parts.Figure("writes"));
     return true;
+}
+
+void AddWarmRows(const StreamingFigures& f, Report& report) {
+    const double bound = Median(f.frameWrite);
+    const double streamed = Median(f.warmStreamed);
+    const double share = streamed / bound;
+    report.Add({"warm: streamed run, samples/s", FormatRate(streamed), FormatRate(bound),
+                FormatRatio(share), ">= 0.50 x frame writes", share >= kFrameWriteShareTarget});
+    report.Note("  streamed / frame writes run by run: " +
+                FormatList(Ratios(f.warmStreamed, f.frameWrite)));
+    const double inMemory = Median(f.warmInMemory);
+    report.Add({"warm: in-memory run", FormatRate(inMemory), FormatRate(bound),
+                FormatRatio(inMemory / bound), "-", std::nullopt});
+    report.Note("  in memory / frame writes run by run: " +
+                FormatList(Ratios(f.warmInMemory, f.frameWrite)));
+    report.Note("  GS/s run by run: streamed " + FormatList(Scaled(f.warmStreamed, 1e-9)) +
+                "; in memory " + FormatList(Scaled(f.warmInMemory, 1e-9)) +
+                ";\n     frame writes " + FormatList(Scaled(f.frameWrite, 1e-9)));
 }
 
 void AddRows(const StreamingFigures& f, Report& report) {
@@ -349,6 +421,15 @@ void MeasureStreaming(const BenchOptions& options, Report& report) {
             "   and two of its parts done alone by a small program: sleeping until each frame "
             "is due,\n"
             "   and writing 1 MiB every 64 frames (both after a pause as well).\n"
+            "   Warm: the memory's speed, each side right after writing and removing as many "
+            "bytes\n"
+            "   (no pause, so the page cache takes back memory it has just freed): one thread "
+            "filling\n"
+            "   the counter into 16 KiB frames from 64 reused buffers and writing them in 1 MiB\n"
+            "   writev() calls (open to close), beside --stream and the in-memory run with\n"
+            "   --simulate unpaced,end=never --samples " +
+            std::to_string(samples) +
+            " (launch to exit, with the sidecar).\n"
             "   Each capture is checked (digirec verify --counter, untimed) and removed.");
     if (const auto reason = Unavailable(options)) return report.Skipped(*reason);
     const uint64_t free = FreeBytes(options.workDir);
@@ -360,14 +441,21 @@ void MeasureStreaming(const BenchOptions& options, Report& report) {
     }
     StreamingFigures figures;
     constexpr int kSideCount = static_cast<int>(std::size(kSides));
+    constexpr int kWarmSideCount = static_cast<int>(std::size(kWarmSides));
     for (int run = 0; run < options.runs; ++run) {
         for (int step = 0; step < kSideCount; ++step) {
             if (!MeasureSide(kSides[(run + step) % kSideCount], options, samples, figures, report))
                 return;
         }
+        for (int step = 0; step < kWarmSideCount; ++step) {
+            if (!MeasureWarmSide(kWarmSides[(run + step) % kWarmSideCount], options, figures,
+                                 report))
+                return;
+        }
         if (!MeasurePaced(options, figures, report)) return;
     }
     AddRows(figures, report);
+    AddWarmRows(figures, report);
 }
 
 }  // namespace bench

@@ -12,7 +12,9 @@ namespace bench {
 //! beside the same run without its sidecar, the run held in memory and raw 1 MiB write()
 //! calls of the same bytes to the same disk, in turn and in a changing order; the peak memory
 //! of the runs; and the CPU share of a streamed run at the board's own pace (8 MHz), with two
-//! of its parts done alone: a wake-up per frame and the writes.
+//! of its parts done alone: a wake-up per frame and the writes. Then, on a warm page cache,
+//! the streamed and the in-memory run ending at a sample count beside the memory's speed:
+//! one thread filling frames from a few reused buffers and writing them (FrameWriteChild).
 void MeasureStreaming(const BenchOptions& options, Report& report);
 
 //! Child: bytes of the counter written to a new file at path in 1 MiB write() calls, all from

@@ -13,6 +13,7 @@
 
 #include "BenchOptions.h"
 #include "BulkRegion.h"
+#include "FrameWrites.h"
 #include "PipelineBench.h"
 #include "Report.h"
 #include "SaveBench.h"
@@ -42,6 +43,8 @@ int RunChild(const std::vector<std::string>& args) {
         return bench::RawWriteChild(args[1], Count(args[2]));
     if (name == "piece-write" && args.size() == 3)
         return bench::PieceWriteChild(args[1], Count(args[2]));
+    if (name == "frame-write" && args.size() == 3)
+        return bench::FrameWriteChild(args[1], Count(args[2]));
     if (name == "paced-parts" && args.size() == 3)
         return bench::PacedPartsChild(args[1], static_cast<int>(Count(args[2])));
     std::fprintf(stderr, "digirec_bench: unknown child measurement '%s'\n", name.c_str());

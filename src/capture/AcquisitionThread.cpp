@@ -32,13 +32,13 @@ void AcquisitionThread::Execute() {
     int64_t now = platform::QueryPerformanceCounter();
     for (;;) {
         const int64_t start = now;
-        uint16_t* buffer = allocator_.Take();
+        if (frameCounter != 0 && AheadOfItsClock(now)) LetTheWriterCatchUp();
+        uint16_t* buffer = EmptyBuffer();
         if (buffer == nullptr) {
             // The allocator ran out of memory and has told the window; nothing more to read into.
             Terminate();
             return;
         }
-        allocator_.FreeSlots.Release();
         if (frameCounter == 0) {
             device_.VELMOR_ClearFIFO(index, 0);
             clearedAt_ = platform::QueryPerformanceCounter();
@@ -77,11 +77,35 @@ void AcquisitionThread::Execute() {
     }
 }
 
+uint16_t* AcquisitionThread::EmptyBuffer() {
+    // A streamed run's written buffers come back to the pool; one of those needs no making,
+    // so it is taken here rather than through the allocator, whose thread then sleeps.
+    if (uint16_t* recycled = pool_.TakeRecycled()) return recycled;
+    uint16_t* buffer = allocator_.Take();
+    if (buffer != nullptr) allocator_.FreeSlots.Release();
+    return buffer;
+}
+
 std::optional<RunLimit> AcquisitionThread::LimitReached(int64_t now) const {
     if (SamplesDelivered() >= sampleLimit_) return RunLimit::Samples;
     if (SamplesDelivered() >= timeSamples_ || now - clearedAt_ >= timeLimitTicks_)
         return RunLimit::Time;
     return std::nullopt;
+}
+
+bool AcquisitionThread::AheadOfItsClock(int64_t now) const {
+    if (inputClockHz_ <= 0.0) return false;
+    const double seconds =
+        static_cast<double>(now - clearedAt_) /
+        static_cast<double>(std::max<int64_t>(platform::QueryPerformanceFrequency(), 1));
+    // Twice the clock's samples and two frames: no board with a clock comes near that.
+    return static_cast<double>(SamplesDelivered()) >
+           2.0 * (inputClockHz_ * seconds + static_cast<double>(pool_.Points()));
+}
+
+void AcquisitionThread::LetTheWriterCatchUp() {
+    while (!collector_.AwaitWriter(CollectorThread::RestMs) && !Terminated()) {
+    }
 }
 
 bool AcquisitionThread::WaitedForClock(uint32_t result, uint32_t bytes, int64_t readStart,

@@ -19,7 +19,7 @@ class CollectorThread;
 inline constexpr uint32_t FrameLimit = 576512;
 
 //! The acquisition thread, the only reader of the board's sample stream. In a loop it takes an
-//! empty buffer from the allocator, reads one frame into it, times the read, reports it to the
+//! empty buffer (see EmptyBuffer()), reads one frame into it, times the read, reports it to the
 //! window and hands a good frame to the collector. A failed frame is reported and its buffer
 //! released at once.
 //!
@@ -29,7 +29,12 @@ inline constexpr uint32_t FrameLimit = 576512;
 //! at least SilentReads reads in a row): a board that is gone fails every read at once, and
 //! reading it on would fill the log with errors and end only at the frame limit. A board on an
 //! external clock whose reads wait and time out is not silent but waiting for its clock: the
-//! run goes on (see SetExternalClock()).
+//! run goes on (see SetInputClock()).
+//!
+//! A source that delivers more than its clock could have produced makes its samples when they
+//! are asked for (the simulated board unpaced), so waiting costs it nothing: while streaming,
+//! the thread then lets the collector's writes catch up before each read rather than running
+//! a backlog's worth of frames ahead of the file.
 class AcquisitionThread : public platform::Thread {
 public:
     AcquisitionThread(DeviceLibrary& device, int32_t deviceIndex, AllocatorThread& allocator,
@@ -75,10 +80,13 @@ public:
     //! (the collector may not have closed yet), so the file never hides a gap.
     void StopBegun() { stopBegun_.store(true); }
 
-    //! The board runs on an external clock (it reports 0 Hz), which may pause: a read that
-    //! waits at least WaitedReadMs and fails without delivering anything is the board waiting
-    //! for its clock, not a board that is gone. Set before Resume().
-    void SetExternalClock(bool external) { externalClock_ = external; }
+    //! The board's input clock as it reported it. 0 Hz is an external clock, which may pause:
+    //! a read that waits at least WaitedReadMs and fails without delivering anything is the
+    //! board waiting for its clock, not a board that is gone. Set before Resume().
+    void SetInputClock(double hz) {
+        inputClockHz_ = hz;
+        externalClock_ = hz == 0.0;
+    }
     //! A failed read that took this long waited for samples rather than failing at once.
     static constexpr uint32_t WaitedReadMs = 50;
     //! The window hears at most this often that the board is waiting for its clock.
@@ -108,8 +116,18 @@ private:
     //! Counts a read towards the current run of failures; true when the board has been silent
     //! long enough that reading on is pointless (the window has then been told).
     bool BoardSilent(uint32_t result, int64_t readStart, int64_t now, bool atFrameLimit);
+    //! A buffer to read into: one the collector has written and given back when one waits,
+    //! else the allocator's next (which is then told to make another); null once the allocator
+    //! has failed and has none left.
+    uint16_t* EmptyBuffer();
     //! The sample or time limit the run has reached, if any.
     std::optional<RunLimit> LimitReached(int64_t now) const;
+    //! True when the board has delivered well beyond what its clock produced since the FIFO
+    //! was cleared: it makes samples when asked, and has no FIFO to overrun.
+    bool AheadOfItsClock(int64_t now) const;
+    //! Waits for the collector's writes to catch up (see CollectorThread::AwaitWriter()), or
+    //! for the terminate flag.
+    void LetTheWriterCatchUp();
 
     DeviceLibrary& device_;
     const int32_t deviceIndex_;
@@ -129,6 +147,7 @@ private:
     int64_t silentSince_ = 0;    //!< Counter time the current run of failures began
     bool diskTooSlowSaid_ = false;
     bool externalClock_ = false;
+    double inputClockHz_ = 0.0;  //!< 0: not known
     std::atomic<bool> stopBegun_{false};
     bool failedAfterStop_ = false;  //!< A read failed after the stop began: nothing more is kept
     std::atomic<uint64_t> framesDelivered_{0};

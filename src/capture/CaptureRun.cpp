@@ -110,7 +110,7 @@ CaptureRun::StartResult CaptureRun::StartThreads(RunObserver& observer) {
         acquisition_ = std::make_unique<AcquisitionThread>(
             device_, deviceIndex_, *allocator_, *collector_, *pool_, window_, limits_.frameLimit);
         acquisition_->EndAt(sampleLimit_.value_or(UINT64_MAX), TimeSamples(), TimeLimitTicks());
-        acquisition_->SetExternalClock(inputClockHz_ == 0.0);
+        acquisition_->SetInputClock(inputClockHz_);
     } catch (const std::system_error& error) {
         startFailure_ = error.code().message();
         return StartResult::ThreadRefused;

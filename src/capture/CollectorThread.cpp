@@ -22,6 +22,7 @@ CollectorThread::~CollectorThread() {
 
 void CollectorThread::StreamToFile(uint32_t syncMs) {
     sink_ = std::make_unique<StreamedFrames>(pool_, file_, *window_, syncMs);
+    streamed_ = true;
 }
 
 void CollectorThread::Strobe(uint32_t count) {
@@ -40,6 +41,19 @@ bool CollectorThread::Hand(uint16_t* buffer) {
     }
     // Once per crossing of the mark, so that a collector that keeps up costs no extra call.
     if (queued == WakeAt) (void)wake_.Release();
+    return true;
+}
+
+uint32_t CollectorThread::Unwritten() const {
+    return ring_.Queued() + sink_->Waiting();
+}
+
+bool CollectorThread::AwaitWriter(uint32_t timeoutMs) {
+    if (!streamed_ || Unwritten() < ReaderLead) return true;
+    // A release between the test and the wait leaves its count, so none is missed.
+    while (collecting_.load() && Unwritten() > ReaderLead / 2) {
+        if (!caughtUp_.Wait(timeoutMs)) return false;
+    }
     return true;
 }
 
@@ -76,7 +90,10 @@ void CollectorThread::Collect() {
         const bool stopping = Terminated();
         CollectQueued(keep);
         if (stopping) return;
-        if (sink_->WriteDue(restRanOut)) continue;
+        const bool more = sink_->WriteDue(restRanOut);
+        // Refused while a count is already pending, which is just as good.
+        if (streamed_ && Unwritten() <= ReaderLead / 2) (void)caughtUp_.Release();
+        if (more) continue;
         restRanOut = !Rest();
     }
 }
@@ -120,6 +137,8 @@ bool CollectorThread::Rest() {
 }
 
 void CollectorThread::StopCollecting() {
+    collecting_.store(false);
+    (void)caughtUp_.Release();
     ring_.Close();
     // Frames still queued will not be written; they go back at once.
     ring_.Drain([this](uint16_t* buffer) { pool_.Release(buffer); });

@@ -34,6 +34,10 @@ public:
     static constexpr uint32_t WakeAt = 32;
     //! ...and its longest rest.
     static constexpr uint32_t RestMs = 50;
+    //! Frames a source that waits for its reader may run ahead of the file (see AwaitWriter()):
+    //! two writes' worth, 2 MiB, so that the collector always has a whole write ready, and the
+    //! frames stay few enough to still be in the processor's cache when they are written.
+    static constexpr uint32_t ReaderLead = 128;
 
     //! How the run's capture ended up.
     enum class SaveResult { Pending, Saved, NotSaved, Failed };
@@ -74,6 +78,14 @@ public:
     //! False when the collector no longer collects; the caller then still owns the buffer.
     bool Hand(uint16_t* buffer);
 
+    //! The acquisition thread's side, for a source that waits for its reader: once ReaderLead
+    //! frames wait unwritten, waits up to timeoutMs until the writes have brought them down to
+    //! half that. Such a source would otherwise run as far ahead as the backlog allows, and
+    //! every frame would have left the processor's cache long before its turn to be written.
+    //! True at once when fewer wait, when the frames are held rather than streamed, or the
+    //! collector no longer collects; false when the time ran out first.
+    bool AwaitWriter(uint32_t timeoutMs);
+
     //! Valid once the thread has ended.
     SaveResult Result() const { return result_.load(); }
     //! Frames collected in this run.
@@ -104,6 +116,8 @@ private:
     //! Cuts a frame that passes the sample mark; false for one wholly beyond it.
     bool WithinSampleMark(uint16_t* buffer);
     void StopCollecting();
+    //! Frames handed on and not yet in the file.
+    uint32_t Unwritten() const;
 
     FramePool& pool_;
     DeviceLibrary& device_;
@@ -116,9 +130,14 @@ private:
     platform::Semaphore FreeSlots{BufferRing::SlotCount, BufferRing::SlotCount};
     //! Ends the collector's rest: released by Hand() at WakeAt queued frames and by Strobe().
     platform::Semaphore wake_{0, 1};
+    //! Ends AwaitWriter()'s wait: released after each of the collector's passes that leaves at
+    //! most half of ReaderLead frames unwritten, and when it stops collecting.
+    platform::Semaphore caughtUp_{0, 1};
+    std::atomic<bool> collecting_{true};
 
     //! Set before Resume(); the collector thread's alone while it runs.
     std::unique_ptr<FrameSink> sink_;
+    bool streamed_ = false;
     uint64_t keepSamples_ = UINT64_MAX;
     uint64_t keptSamples_ = 0;  // touched by the collector thread only while it runs
     uint32_t cutTo_ = 0;

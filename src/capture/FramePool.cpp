@@ -68,14 +68,7 @@ FramePool::~FramePool() {
 }
 
 uint16_t* FramePool::Make() {
-    {
-        std::lock_guard lock(recycledLock_);
-        if (!recycled_.empty()) {
-            uint16_t* samples = recycled_.back();
-            recycled_.pop_back();
-            return samples;
-        }
-    }
+    if (uint16_t* samples = TakeRecycled()) return samples;
     if (Made() >= maxBuffers_) throw std::bad_alloc();
     if (current_ == nullptr || current_->carved == current_->capacity) current_ = MapRegion();
     auto* slot = reinterpret_cast<unsigned char*>(current_) + kHeadBytes +
@@ -99,6 +92,14 @@ void FramePool::Recycle(uint16_t* samples) {
     if (samples == nullptr) return;
     std::lock_guard lock(recycledLock_);
     recycled_.push_back(samples);
+}
+
+uint16_t* FramePool::TakeRecycled() {
+    std::lock_guard lock(recycledLock_);
+    if (recycled_.empty()) return nullptr;
+    uint16_t* samples = recycled_.back();
+    recycled_.pop_back();
+    return samples;
 }
 
 size_t FramePool::Live() const {

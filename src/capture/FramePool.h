@@ -18,11 +18,12 @@
 //! one fault per 2 MiB instead of one per 4 KiB. A region goes back to the system once every
 //! buffer carved from it has been released, so a run's memory is returned as its buffers are.
 //!
-//! Make() is called by the allocator thread only; Release() and Recycle() from any thread. A
-//! new buffer is a zero-filled block (SampleCount header, then the samples). A run that writes
-//! its frames as it goes recycles each written buffer instead of releasing it: Make() hands it
-//! out again (as it was, not cleared: only the samples a read reports are ever written), so
-//! such a run takes no new memory once its first buffers are made.
+//! Make() is called by the allocator thread only; Release(), Recycle() and TakeRecycled() from
+//! any thread. A new buffer is a zero-filled block (SampleCount header, then the samples). A
+//! run that writes its frames as it goes recycles each written buffer instead of releasing it:
+//! Make() or TakeRecycled() hands it out again (as it was, not cleared: only the samples a read
+//! reports are ever written), so such a run takes no new memory once its first buffers are
+//! made.
 class FramePool {
 public:
     //! Buffers carved from one region: with its head they fill 4 MiB, two large pages, all
@@ -43,9 +44,13 @@ public:
     uint16_t* Make();
     //! Gives a buffer back; null is ignored.
     void Release(uint16_t* samples);
-    //! Gives a buffer back for Make() to hand out again. It does not count as made again when
-    //! it is, and is not live while it waits.
+    //! Gives a buffer back for Make() or TakeRecycled() to hand out again. It does not count as
+    //! made again when it is, and is not live while it waits.
     void Recycle(uint16_t* samples);
+    //! The buffer recycled last, as it was; null when none waits. Any thread may take one: it
+    //! needs no making, and the one written last is the likeliest still in the processor's
+    //! cache.
+    uint16_t* TakeRecycled();
 
     //! Buffers made from fresh memory.
     size_t Made() const { return made_.load(std::memory_order_relaxed); }

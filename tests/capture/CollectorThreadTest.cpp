@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -67,6 +68,33 @@ struct Collector : ::testing::Test {
         reader.reset();
         EXPECT_EQ(pool.Live(), 0u) << "every buffer is released once the collector is freed";
     }
+};
+
+//! The three threads on their own, without a run around them, so that a test can start the
+//! collector late or hold it up (no run does either). The file is the test's to open.
+struct HandBuiltRun {
+    HandBuiltRun(ScriptedDevice& device, size_t collectCapacity)
+        : reader(pool, device, 0, file, window.port, collectCapacity),
+          stream(device, 0, writer, reader, pool, window.port) {}
+
+    //! The stop's order: the collector, then the acquisition thread, then the allocator.
+    void Stop() {
+        reader.Terminate();
+        reader.Strobe(CaptureRun::StrobeCount);
+        reader.WaitFor();
+        stream.Terminate();
+        stream.WaitFor();
+        writer.Terminate();
+        writer.FreeSlots.Release();
+        writer.WaitFor();
+    }
+
+    RecordingTarget window;
+    FramePool pool;
+    CaptureFile file;
+    AllocatorThread writer{pool, window.port};
+    CollectorThread reader;
+    AcquisitionThread stream;
 };
 
 }  // namespace
@@ -209,16 +237,11 @@ TEST_F(Collector, WithSaveToFileClearedReleasesEveryFrameAndWritesNothing) {
 TEST(CollectorPace, AnAcquisitionThreadAhead256FramesWaitsForRoomAndLosesNothing) {
     ScriptedDevice device;
     const std::string path = TempPath("capture.bin");
-    // The threads on their own, since the collector starts late on purpose (no run does
-    // that), so the acquisition thread runs into a full ring.
-    RecordingTarget window;
-    FramePool pool;
-    CaptureFile file;
-    file.Open(path);
-    AllocatorThread writer(pool, window.port);
-    CollectorThread reader(pool, device, 0, file, window.port, 8);
+    // The collector starts late on purpose, so the acquisition thread runs into a full ring.
+    HandBuiltRun threads(device, 8);
+    auto [writer, reader, stream] = std::tie(threads.writer, threads.reader, threads.stream);
+    threads.file.Open(path);
     reader.SaveToFile = true;
-    AcquisitionThread stream(device, 0, writer, reader, pool, window.port);
     writer.Resume();
     ASSERT_TRUE(writer.WaitUntilStocked(60'000));
     stream.Resume();
@@ -230,14 +253,7 @@ TEST(CollectorPace, AnAcquisitionThreadAhead256FramesWaitsForRoomAndLosesNothing
     reader.Resume();
     for (int i = 0; i < 60'000 && reader.Collected() < 1000; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    reader.Terminate();
-    reader.Strobe(CaptureRun::StrobeCount);
-    reader.WaitFor();
-    stream.Terminate();
-    stream.WaitFor();
-    writer.Terminate();
-    writer.FreeSlots.Release();
-    writer.WaitFor();
+    threads.Stop();
     const auto samples = ReadSamples(path);
     EXPECT_GE(samples.size(), 1000u * 8192) << "the list grew past its reservation of 8";
     EXPECT_EQ(FirstCounterBreak(samples), samples.size());
@@ -266,3 +282,79 @@ TEST(CollectorPace, AStopWhoseFileWriteOutlasts256MoreFramesNeverDeadlocks) {
     EXPECT_EQ(FirstCounterBreak(samples), samples.size());
     EXPECT_EQ(pipeline.run->LiveBuffers(), 0u) << "frames handed on after the stop are released";
 }
+
+namespace {
+
+struct LeadCase {
+    const char* name;
+    //! The board's clock as it reports it. The scripted board never waits, so even a slow
+    //! build reads it far faster than 1 kHz.
+    double readHz;
+    bool held;  //!< Whether the acquisition thread must wait for the writes
+};
+
+void PrintTo(const LeadCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+//! Waits until the board has not been read for a while; false when reads never stop.
+bool ReadsSettle(const ScriptedDevice& device) {
+    uint32_t reads = device.Reads();
+    for (int i = 0; i < 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (device.Reads() == reads) return true;
+        reads = device.Reads();
+    }
+    return false;
+}
+
+}  // namespace
+
+class CollectorLead : public ::testing::TestWithParam<LeadCase> {};
+
+TEST_P(CollectorLead, OnlyASourceAheadOfItsClockWaitsForTheFileAndNothingIsLost) {
+    ScriptedDevice device;
+    device.readHz = GetParam().readHz;
+    const std::string path = TempPath("capture.bin");
+    HandBuiltRun threads(device, 8);
+    auto [writer, reader, stream] = std::tie(threads.writer, threads.reader, threads.stream);
+    // The first write's progress holds the collector until the test lets go, as a disk that
+    // stalls would.
+    std::atomic<bool> letGo{false};
+    threads.window.onPost = [&](const Message& m) {
+        for (int i = 0; m.id == UM_SAVEPROGRESS && !letGo && i < 60'000; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    ASSERT_EQ(threads.file.Create(path), 0u);
+    reader.SaveToFile = true;
+    reader.StreamToFile(0);
+    stream.SetInputClock(device.readHz);
+    writer.Resume();
+    ASSERT_TRUE(writer.WaitUntilStocked(60'000));
+    reader.Resume();
+    stream.Resume();
+
+    ASSERT_TRUE(ReadsSettle(device)) << "the board is read on although the file is held";
+    // Held, it may slip one frame past the lead while the collector moves a frame from its
+    // ring to the file's queue; not held, it stops only once the ring is full.
+    const size_t ahead = device.Reads() - reader.Written();
+    if (GetParam().held) {
+        EXPECT_LE(ahead, CollectorThread::ReaderLead + 1);
+    } else {
+        EXPECT_GT(ahead, BufferRing::SlotCount) << "a board with a clock must not wait";
+    }
+    letGo = true;
+    for (int i = 0; i < 60'000 && device.Reads() < 3000; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    threads.Stop();
+    const auto samples = ReadSamples(path);
+    EXPECT_GE(samples.size(), 2000u * 8192);
+    EXPECT_EQ(samples.size() % 8192, 0u);
+    EXPECT_EQ(FirstCounterBreak(samples), samples.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, CollectorLead,
+                         ::testing::Values(LeadCase{"FasterThanItsClock", 1'000.0, true},
+                                           LeadCase{"WithinItsClock", 1e15, false},
+                                           LeadCase{"ExternalClock", 0.0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -35,3 +35,24 @@ TEST(FramePool, FailsLikeExhaustedMemoryPastItsBudget) {
     pool.Release(nullptr);
     EXPECT_EQ(pool.Live(), 0u);
 }
+
+TEST(FramePool, HandsRecycledBuffersOutAgainLastFirstWithoutMakingOrLosingAny) {
+    FramePool pool(FramePoints, 3);
+    uint16_t* a = pool.Make();
+    uint16_t* b = pool.Make();
+    b[0] = 7;
+    pool.Recycle(a);
+    pool.Recycle(b);
+    EXPECT_EQ(pool.Live(), 0u) << "a recycled buffer is not live while it waits";
+    EXPECT_EQ(pool.TakeRecycled(), b) << "the one written last is handed out first";
+    EXPECT_EQ(b[0], 7) << "as it was";
+    EXPECT_EQ(pool.Make(), a);
+    EXPECT_EQ(pool.TakeRecycled(), nullptr);
+    EXPECT_EQ(pool.Made(), 2u);
+    EXPECT_EQ(pool.Live(), 2u);
+    uint16_t* c = pool.Make();  // the budget counts buffers made, not handed out
+    pool.Release(a);
+    pool.Release(b);
+    pool.Release(c);
+    EXPECT_EQ(pool.Live(), 0u);
+}

@@ -12,6 +12,10 @@
 #include "description/Xxh3Checksum.h"
 #include "support/Pipeline.h"
 
+// The reference value: xxhash.h's own code, compiled here for any x86-64.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 namespace {
 
 RunRecord SampleRecord() {
@@ -207,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                      Sidecar::ReadResult::Status::LaterVersion, "format version 2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Xxh3Checksum, FedPieceByPieceEqualsTheWholeAtOnce) {
+TEST(Xxh3Checksum, FedPieceByPieceEqualsXxhashsOwnValueOfTheWhole) {
     std::vector<uint8_t> bytes(300'000);
     for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(k * 7 + 3);
     Xxh3Checksum whole;
@@ -217,6 +221,8 @@ TEST(Xxh3Checksum, FedPieceByPieceEqualsTheWholeAtOnce) {
         pieces.Update(bytes.data() + at, std::min<size_t>(16385, bytes.size() - at));
     }
     EXPECT_EQ(pieces.Value(), whole.Value());
+    // xxhash.h's portable code in one go; the checksum may take the AVX2 code.
+    EXPECT_EQ(whole.Value(), XXH3_64bits(bytes.data(), bytes.size()));
     // The published value for no bytes at all, as xxhsum -H3 prints it for an empty file.
     EXPECT_EQ(Xxh3Checksum().Hex(), "2d06800538d394c2");
 }
