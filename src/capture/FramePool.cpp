@@ -24,7 +24,9 @@ namespace {
 constexpr size_t kRegionPointerBytes = sizeof(void*);
 constexpr size_t kHeadBytes = 64;
 
-constexpr size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
+constexpr size_t RoundUp(size_t n, size_t to) {
+    return (n + to - 1) / to * to;
+}
 
 constexpr size_t kSampleAlignment = 64;  // a cache line
 //! From the start of a slot to its samples: the region pointer at the start, the block's
