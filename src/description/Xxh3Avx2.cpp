@@ -4,6 +4,9 @@
 // of it is compiled here for AVX2: the linker could pick such a copy of an inline function for
 // the whole program, and a processor without AVX2 would then fail on it. xxhash.h, included
 // with XXH_INLINE_ALL, keeps all of its own functions to this file.
+#include <cassert>
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
