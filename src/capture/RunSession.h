@@ -64,8 +64,6 @@ public:
     //! The collector's UM_SAVEFAILED. True when the run must stop for it: a streamed run
     //! whose file holds the frames written until then and can take no more.
     bool NoteSaveFailure(SaveStage stage, bool runInProgress);
-    //! The run writes its frames to the file as they arrive.
-    bool Streamed() const { return streamed_; }
 
     //! Input bit 0 is high: the board has sent everything. The acquisition thread is told to
     //! stop reading, so that the collector can write the file.
