@@ -187,10 +187,10 @@ uint32_t AcquisitionThread::Deliver(uint16_t* buffer, uint32_t frameIndex, uint3
     // The whole samples are kept; the lost half sample is reported like any other frame error
     // so that the capture does not count as complete. A frame not kept loses nothing by it.
     const bool oddBytes = (bytes & 1u) != 0 && kept;
-    tally_.Delivered(frameIndex, samples, oddBytes);
+    tally_.Delivered(oddBytes);
     if (oddBytes) PostMessage(*window_, msg::FrameError{frameIndex, kFrameErrorOddByteCount});
     if (kept) {
-        tally_.Kept(samples);
+        tally_.Kept(frameIndex, samples);
     } else {
         pool_.Release(buffer);
         tally_.NotKept();

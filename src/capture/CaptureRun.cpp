@@ -145,12 +145,16 @@ uint64_t CaptureRun::TimeSamples() const {
     return samples < 1.8e19 ? static_cast<uint64_t>(samples) : UINT64_MAX;
 }
 
-int64_t CaptureRun::TimeLimitTicks() const {
-    if (!timeLimitMs_) return INT64_MAX;
+uint64_t CaptureRun::TimeLimitMsWithGrace() const {
     // A board that tells its clock ends the run at the time's samples, which a reader behind
     // the board's FIFO gets only a little later: the computer's clock ends it a second after
     // the time only when samples never came (failed reads, a board slower than it says).
-    const uint64_t ms = *timeLimitMs_ + (TimeSamples() != UINT64_MAX ? 1000 : 0);
+    return *timeLimitMs_ + (TimeSamples() != UINT64_MAX ? 1000 : 0);
+}
+
+int64_t CaptureRun::TimeLimitTicks() const {
+    if (!timeLimitMs_) return INT64_MAX;
+    const uint64_t ms = TimeLimitMsWithGrace();
     const int64_t frequency = platform::QueryPerformanceFrequency();
     if (ms >= static_cast<uint64_t>(INT64_MAX / frequency)) return INT64_MAX;
     return static_cast<int64_t>(ms) * frequency / 1000;
@@ -163,6 +167,13 @@ uint64_t CaptureRun::SamplesKept() const {
 double CaptureRun::ElapsedSeconds() const {
     if (startedSteady_ == std::chrono::steady_clock::time_point{}) return 0.0;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - startedSteady_).count();
+}
+
+bool CaptureRun::TimeLimitPassed() const {
+    if (!timeLimitMs_ || startedSteady_ == std::chrono::steady_clock::time_point{}) return false;
+    const auto limit = std::chrono::duration<double, std::milli>(
+        static_cast<double>(TimeLimitMsWithGrace()) + TimeLimitBackstopMs);
+    return std::chrono::steady_clock::now() - startedSteady_ >= limit;
 }
 
 void CaptureRun::Stop(RunObserver& observer) {
@@ -363,10 +374,13 @@ RunRecord CaptureRun::Record() const {
         r.lastFrameCutTo = collector_->CutTo();
         r.checksumAlgorithm = Xxh3Checksum::AlgorithmName;
         r.checksum = collector_->Checksum().Hex();
-        // Every frame read is either in the file or came after the collector had stopped:
-        // counted from the file, since a frame handed on at the very moment the collector
-        // stopped looks kept to the acquisition thread.
-        if (collector_->Result() == CollectorThread::SaveResult::Saved &&
+        // Every frame read is either in the file or not kept: it came after the collector had
+        // stopped, or after the file failed (a streamed file keeps what it took until then).
+        // Counted from the file, since a frame handed on at the very moment the collector
+        // stopped, or the file failed, looks kept to the acquisition thread.
+        const CollectorThread::SaveResult result = collector_->Result();
+        if ((result == CollectorThread::SaveResult::Saved ||
+             result == CollectorThread::SaveResult::Failed) &&
             r.framesRead >= r.framesWritten) {
             r.framesNotKept = r.framesRead - r.framesWritten;
         }

@@ -87,6 +87,14 @@ public:
     uint64_t FramesFailedSoFar() const { return acquisition_ ? acquisition_->FramesFailed() : 0; }
     //! Seconds since the acquisition thread was started; 0 before.
     double ElapsedSeconds() const;
+    //! True once the run has lasted its time limit by the computer's clock, with the grace
+    //! the acquisition thread gives it and a little more: the acquisition thread ends a run
+    //! at its time limit itself, but only between reads, so a read that blocks or never
+    //! returns needs the caller to stop the run from outside.
+    bool TimeLimitPassed() const;
+    //! What TimeLimitPassed() gives the acquisition thread beyond its own limit, so that a
+    //! run that reads on ends by the acquisition thread's exact limit.
+    static constexpr uint32_t TimeLimitBackstopMs = 250;
     //! Frame buffers made so far in this run.
     size_t BuffersMade() const { return pool_->Made(); }
     //! Frame buffers made in this run and not yet released.
@@ -113,6 +121,8 @@ private:
     //! The time limit in samples at the board's clock; UINT64_MAX when there is none, or no
     //! clock the board tells.
     uint64_t TimeSamples() const;
+    //! The time limit in milliseconds by the computer's clock, with its grace; only with one.
+    uint64_t TimeLimitMsWithGrace() const;
     //! The time limit in performance counter ticks; INT64_MAX for none.
     int64_t TimeLimitTicks() const;
     void ConfigureBoard(RunObserver& observer);

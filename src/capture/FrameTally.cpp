@@ -8,10 +8,17 @@ void FrameTally::Failed(uint32_t frame, uint32_t code) {
     if (failedFrames_.size() < NotesKept) failedFrames_.push_back({frame, code, samplesKept_, 0});
 }
 
-void FrameTally::Delivered(uint32_t frame, uint32_t samples, bool oddBytes) {
+void FrameTally::Delivered(bool oddBytes) {
     ++delivered_;
     if (oddBytes) ++odd_;
-    if (samples >= framePoints_) return;
-    ++short_;
-    if (shortFrames_.size() < NotesKept) shortFrames_.push_back({frame, 0, samplesKept_, samples});
+}
+
+void FrameTally::Kept(uint32_t frame, uint32_t samples) {
+    if (samples < framePoints_) {
+        ++short_;
+        if (shortFrames_.size() < NotesKept) {
+            shortFrames_.push_back({frame, 0, samplesKept_, samples});
+        }
+    }
+    samplesKept_ += samples;
 }

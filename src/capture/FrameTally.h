@@ -23,10 +23,11 @@ public:
     void Failed(uint32_t frame, uint32_t code);
     //! A read that failed once the run's stop had begun: nothing of the capture is lost.
     void FailedAfterStop() { ++failedAfterStop_; }
-    //! A frame delivered with samples samples (oddBytes: its byte count was odd).
-    void Delivered(uint32_t frame, uint32_t samples, bool oddBytes);
-    //! The frame just delivered reached the collector, so the file will hold it.
-    void Kept(uint32_t samples) { samplesKept_ += samples; }
+    //! A frame delivered (oddBytes: its byte count was odd, and it was kept).
+    void Delivered(bool oddBytes);
+    //! The frame just delivered, with samples samples, reached the collector, so the file will
+    //! hold it; a short one is noted. One that was not kept is no short frame of the capture.
+    void Kept(uint32_t frame, uint32_t samples);
     //! The frame just delivered came after the collector had stopped collecting.
     void NotKept() { ++notKept_; }
 

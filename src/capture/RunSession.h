@@ -68,6 +68,10 @@ public:
     //! Input bit 0 is high: the board has sent everything. The acquisition thread is told to
     //! stop reading, so that the collector can write the file.
     bool TransmissionComplete();
+    //! The run has lasted its time limit by the computer's clock, although the acquisition
+    //! thread has not ended it (a frame read that blocks or never returns): it must be
+    //! stopped from outside (see CaptureRun::TimeLimitPassed).
+    bool TimeLimitPassed() const { return run_ && run_->TimeLimitPassed(); }
 
     //! The stop sequence, then the outcome, the record and the sidecar. The run's threads
     //! and buffers are gone afterwards.

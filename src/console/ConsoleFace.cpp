@@ -27,6 +27,12 @@ ConsoleFace::ConsoleFace(DeviceLibrary& library, std::string captureFile, const 
                      dtcTime_, boxes_, *this, messages_});
     // Nobody would see a capture go to waste: a run without its file does not start.
     form_->RunWithoutCaptureFile = false;
+    // A log kept off standard output (--quiet) leaves standard error the only place where a
+    // script learns why a run failed: every error goes there then.
+    form_->SetErrorOutput(
+        [this](const std::string& text) { reports_.PrintAbove(stderr, "digirec: " + text); },
+        options.quiet);
+    quiet_ = options.quiet;
     form_->Options = options;
     form_->Termination = termination;
 }
@@ -86,8 +92,9 @@ void ConsoleFace::PrintSummary() const {
         const std::string what =
             record ? "the capture in " + form_->CaptureFileName + " is incomplete or missing"
                    : "the run did not start, and " + form_->CaptureFileName + untouched;
-        ConsoleOutput::PrintLine(stderr,
-                                 "digirec: " + what + "; the log on standard output says why");
+        // Quiet, the log's errors have been printed above this line already.
+        ConsoleOutput::PrintLine(
+            stderr, "digirec: " + what + (quiet_ ? "" : "; the log on standard output says why"));
         return;
     }
     if (!record || Status() == kUsageOrNoBoard) return;

@@ -67,6 +67,7 @@ private:
     ConsoleMessageBoxes boxes_;
     platform::MessageQueue messages_;
     std::atomic<bool> stopRequested_{false};
+    bool quiet_ = false;  //!< The log stays off standard output; its errors go to standard error
     platform::TerminationSignals* termination_;
     std::unique_ptr<TMainForm> form_;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 #include "form/EventPump.h"
 #include "form/ListBoxControl.h"
@@ -10,7 +11,9 @@
 #include "platform/ErrorText.h"
 
 RunLog::RunLog(ListBoxControl& statusList, EventPump& events)
-    : statusList_(statusList), events_(events) {}
+    : statusList_(statusList), events_(events), errorOutput_([](const std::string& text) {
+          std::fprintf(stderr, "digirec: %s\n", text.c_str());
+      }) {}
 
 void RunLog::Status(const std::string& text) {
     Append(text);
@@ -21,9 +24,23 @@ void RunLog::Append(const std::string& text) {
     statusList_.Add(text);
 }
 
-void RunLog::Problem(const std::string& text) {
+void RunLog::Error(const std::string& text, bool select) {
+    if (select) {
+        Status(text);
+    } else {
+        Append(text);
+    }
+    if (everyError_) errorOutput_(text);
+}
+
+void RunLog::Problem(const std::string& text, const std::string& elsewhere) {
     Status(text);
-    std::fprintf(stderr, "digirec: %s\n", text.c_str());
+    errorOutput_(elsewhere.empty() ? text : elsewhere);
+}
+
+void RunLog::SetErrorOutput(ErrorOutput output, bool everyError) {
+    errorOutput_ = std::move(output);
+    everyError_ = everyError;
 }
 
 void RunLog::OnStep(Step step) {
@@ -69,42 +86,51 @@ void RunLog::WhileWaiting() {
 }
 
 void RunLog::OnLeftRunning(Worker worker, uint32_t limitMs) {
-    Status(Substitute("%1 thread did not end within %2 ms; it is left running.",
-                      {WorkerName(worker), std::to_string(limitMs)}));
+    Error(Substitute("%1 thread did not end within %2 ms; it is left running.",
+                     {WorkerName(worker), std::to_string(limitMs)}));
 }
 
 void RunLog::OnCollectorStalled(uint32_t stallMs) {
-    Status(
+    Error(
         Substitute("Read thread made no progress for %1 ms; going on without it. The "
                    "capture file may be incomplete.",
                    {std::to_string(stallMs)}));
 }
 
 void RunLog::OnWorkerFailed(Worker worker, const std::string& reason) {
-    Status(Substitute("%1 thread ended by an error: %2", {WorkerName(worker), reason}));
+    Error(Substitute("%1 thread ended by an error: %2", {WorkerName(worker), reason}));
 }
 
 void RunLog::OnDeviceCallFailed(const std::string& function, uint32_t code) {
-    Status(Substitute("%1 failed with error #%2.",
-                      {function, std::to_string(static_cast<int32_t>(code))}));
+    const std::string text = Substitute("%1 failed with error #%2.",
+                                        {function, std::to_string(static_cast<int32_t>(code))});
+    // Output bit 8 tells the board's side that the capture is safely on disk: a script waits
+    // for it, so its failure is said wherever the run is watched, not only in the log.
+    if (function == "DIO_Write1") {
+        Problem(text, text +
+                          " Output bit 8 was not raised: the board was not told that the "
+                          "capture is saved.");
+        return;
+    }
+    Error(text);
 }
 
 void RunLog::OnBoardStalled(const std::string& sinceUtc, uint64_t framesRead) {
-    Status(
+    Error(
         Substitute("The board stopped delivering at %1: a frame read never returned "
                    "(%2 frames read).",
                    {sinceUtc, std::to_string(framesRead)}));
 }
 
 void RunLog::OnCollectorStillWriting() {
-    Status(
+    Error(
         Substitute("The read thread is still running and may still write the capture "
                    "file %1; it may be incomplete.",
                    {CaptureFileText()}));
 }
 
 void RunLog::OnCaptureNotSaved() {
-    Status(Substitute("The capture file %1 was not saved.", {CaptureFileText()}));
+    Error(Substitute("The capture file %1 was not saved.", {CaptureFileText()}));
 }
 
 void RunLog::OnSidecarNotWritten(const std::string& path, const std::string& problem) {

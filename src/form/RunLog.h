@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "capture/RunObserver.h"
@@ -19,9 +20,17 @@ public:
     void Status(const std::string& text);
     //! Appends a line to the log and leaves the selection where it is.
     void Append(const std::string& text);
-    //! A line that also goes to standard error, for a problem a caller without the log must
-    //! hear of.
-    void Problem(const std::string& text);
+    //! A line that says something went wrong: also handed to the error output when that takes
+    //! every error (a console whose log nobody sees). select: as Status(), else as Append().
+    void Error(const std::string& text, bool select = true);
+    //! A line that also goes to the error output whatever it takes, for a problem a caller
+    //! without the log must hear of; elsewhere says it there instead of text when given.
+    void Problem(const std::string& text, const std::string& elsewhere = {});
+
+    //! Where errors go besides the log (standard error unless a face says otherwise), and
+    //! whether every error goes there or only the problems.
+    using ErrorOutput = std::function<void(const std::string&)>;
+    void SetErrorOutput(ErrorOutput output, bool everyError);
 
     //! The run's capture path, as the log names it in its lines.
     std::string captureFile;
@@ -47,4 +56,6 @@ private:
 
     ListBoxControl& statusList_;
     EventPump& events_;
+    ErrorOutput errorOutput_;
+    bool everyError_ = false;
 };

@@ -92,7 +92,7 @@ void TMainForm::DeviceListClick() {
 
 void TMainForm::StartButtonClick() {
     if (CaptureRun::EarlierThreadsRunning()) {
-        LogStatus(
+        LogError(
             "A thread of an earlier run is still running; no new run can start "
             "until it has ended.");
         return;
@@ -121,6 +121,12 @@ void TMainForm::DTCTimeTimer() {
     if (session_ && session_->TransmissionComplete()) {
         AppendStatus("Data transmission complete, stopping...");
         StopButtonClick();
+        return;
+    }
+    // The acquisition thread ends the run at its time limit between reads; a read that
+    // blocks or never returns leaves that to the computer's clock, here.
+    if (RunInProgress() && session_ && session_->TimeLimitPassed()) {
+        FrameLimitMessage(msg::LimitReached{RunLimit::Time});
     }
 }
 
@@ -197,6 +203,14 @@ void TMainForm::AppendStatus(const std::string& text) {
     log_.Append(text);
 }
 
+void TMainForm::LogError(const std::string& text, bool select) {
+    log_.Error(text, select);
+}
+
+void TMainForm::SetErrorOutput(RunLog::ErrorOutput output, bool everyError) {
+    log_.SetErrorOutput(std::move(output), everyError);
+}
+
 void TMainForm::SetReport(ReportLine line, const std::string& text) {
     controls_.RepLabel[static_cast<size_t>(line)]->SetText(text);
 }
@@ -227,8 +241,9 @@ bool TMainForm::RunInProgress() const {
 void TMainForm::AllocFailedMessage(const msg::AllocFailed& m) {
     if (!session_ || !session_->Live()) return;  // a start that failed for it has said so already
     NoteStopReason(StopReason::OutOfMemory);
-    AppendStatus(Substitute("Out of memory for frame buffers after %1 buffers; stopping...",
-                            {std::to_string(m.buffersMade)}));
+    LogError(Substitute("Out of memory for frame buffers after %1 buffers; stopping...",
+                        {std::to_string(m.buffersMade)}),
+             false);
     StopButtonClick();
 }
 
@@ -236,7 +251,7 @@ void TMainForm::SaveFailedMessage(const msg::SaveFailed& m) {
     if (session_ && session_->NoteSaveFailure(m.stage, RunInProgress())) {
         // A streamed file holds every whole frame written before the failure; the run can
         // go no further.
-        LogStatus(
+        LogError(
             Substitute("Writing the capture file %1 failed: %2. It holds the frames "
                        "written until then; stopping...",
                        {log_.CaptureFileText(), CaptureFile::ErrorText(m.systemError)}));
@@ -248,22 +263,22 @@ void TMainForm::SaveFailedMessage(const msg::SaveFailed& m) {
 
 void TMainForm::LogSaveFailure(SaveStage stage, uint32_t systemError) {
     if (CaptureFileName.empty()) {
-        LogStatus("No capture file was given on the command line; the capture was not saved.");
+        LogError("No capture file was given on the command line; the capture was not saved.");
         return;
     }
     const std::string file = log_.CaptureFileText();
     const std::string reason = CaptureFile::ErrorText(systemError);
     switch (stage) {
         case SaveStage::Create:
-            LogStatus(Substitute("Cannot open the capture file %1: %2. The capture was not saved.",
-                                 {file, reason}));
+            LogError(Substitute("Cannot open the capture file %1: %2. The capture was not saved.",
+                                {file, reason}));
             break;
         case SaveStage::Write:
-            LogStatus(Substitute("Writing the capture file %1 failed: %2. The file is incomplete.",
-                                 {file, reason}));
+            LogError(Substitute("Writing the capture file %1 failed: %2. The file is incomplete.",
+                                {file, reason}));
             break;
         default:
-            LogStatus(
+            LogError(
                 Substitute("Closing the capture file %1 failed: %2. The file may be incomplete.",
                            {file, reason}));
             break;
@@ -272,9 +287,10 @@ void TMainForm::LogSaveFailure(SaveStage stage, uint32_t systemError) {
 
 void TMainForm::BoardSilentMessage(const msg::BoardSilent& m) {
     NoteStopReason(StopReason::BoardSilent);
-    AppendStatus(
+    LogError(
         Substitute("No frame could be read for %1 s (last error #%2); stopping...",
-                   {SecondsText(m.silentMs), std::to_string(static_cast<int32_t>(m.lastError))}));
+                   {SecondsText(m.silentMs), std::to_string(static_cast<int32_t>(m.lastError))}),
+        false);
     StopButtonClick();
 }
 
@@ -288,10 +304,10 @@ void TMainForm::DiskTooSlowMessage(const msg::DiskTooSlow& m) {
     if (!RunInProgress()) return;
     NoteStopReason(StopReason::DiskTooSlow);
     const uint64_t mebibytes = uint64_t{m.framesWaiting} * FramePoints * 2 >> 20;
-    AppendStatus(
-        Substitute("The disk cannot keep up with the board (%1 MiB waiting to be "
-                   "written); stopping...",
-                   {std::to_string(mebibytes)}));
+    LogError(Substitute("The disk cannot keep up with the board (%1 MiB waiting to be "
+                        "written); stopping...",
+                        {std::to_string(mebibytes)}),
+             false);
     StopButtonClick();
 }
 
@@ -319,7 +335,7 @@ void TMainForm::StartRun() {
                                             port_);
     if (!Options.captureFolder.empty()) {
         if (const std::string problem = session_->TakeNewCaptureFile(); !problem.empty()) {
-            LogStatus("Cannot start: " + problem + ". The run is not started.");
+            LogError("Cannot start: " + problem + ". The run is not started.");
             EndStart();
             return;
         }
@@ -333,7 +349,7 @@ void TMainForm::StartRun() {
     FirstRateSample = true;
     const CaptureRun::StartResult started = session_->Start(log_);
     if (started != CaptureRun::StartResult::Started) {
-        LogStatus(StartFailureText(started) + " The run is not started.");
+        LogError(StartFailureText(started) + " The run is not started.");
         EndStart();
         return;
     }
@@ -349,10 +365,10 @@ bool TMainForm::OpenCaptureFile() {
     const std::string cannot = Substitute("Cannot open the capture file %1: %2.",
                                           {log_.CaptureFileText(), CaptureFile::ErrorText(error)});
     if (!RunWithoutCaptureFile) {
-        LogStatus(cannot + " The run is not started.");
+        LogError(cannot + " The run is not started.");
         return false;
     }
-    LogStatus(cannot + " This run's capture will not be saved.");
+    LogError(cannot + " This run's capture will not be saved.");
     return true;
 }
 

@@ -90,6 +90,11 @@ public:
     void LogStatus(const std::string& text);
     //! Appends a line to the log and leaves the selection where it is.
     void AppendStatus(const std::string& text);
+    //! A log line that says something went wrong (see RunLog::Error).
+    void LogError(const std::string& text, bool select = true);
+    //! Where the log's errors also go, and whether all of them or only the problems a caller
+    //! must hear of even with the log in view (see RunLog::SetErrorOutput).
+    void SetErrorOutput(RunLog::ErrorOutput output, bool everyError);
 
     //! Where worker threads post their window messages; posts after the form is gone are
     //! dropped.

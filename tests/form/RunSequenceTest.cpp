@@ -303,6 +303,72 @@ INSTANTIATE_TEST_SUITE_P(RunSequence, SaveFailureTest,
                                            SaveFailureCase{"PathIsAFolder", ".", "Is a directory"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Where the log is not seen (a console kept quiet), its errors are all a caller has: each
+// reaches the error output then; elsewhere only what must be heard beside the log does.
+TEST(RunErrorOutput, TakesEveryErrorOfTheLogOrOnlyThoseThatMustBeHeardBesideIt) {
+    for (const bool everyError : {true, false}) {
+        FormHarness h("missing/capture.bin");
+        Lines said;
+        h.form.SetErrorOutput([&](const std::string& text) { said.push_back(text); }, everyError);
+        h.device.failWith["DIO_Write1"] = 5;
+        h.form.FormCreate();
+        ASSERT_TRUE(h.DispatchUntil([&] { return !h.form.RunInProgress(); }));
+
+        const std::string cannot =
+            "Cannot open the capture file \"" + h.captureFile + "\": No such file or directory.";
+        Lines expected;
+        if (everyError) {
+            expected = {cannot + " This run's capture will not be saved.",
+                        cannot + " The capture was not saved."};
+        }
+        EXPECT_EQ(said, expected) << "every error: " << everyError;
+    }
+}
+
+TEST_F(RunSequence, AFailedOutputBitIsSaidBesideTheLogAndTheCaptureStaysSaved) {
+    Lines said;
+    form.SetErrorOutput([&](const std::string& text) { said.push_back(text); }, false);
+    device.failWith["DIO_Write1"] = 5;
+    form.FormCreate();
+    ASSERT_TRUE(DispatchUntil([&] { return !form.RunInProgress(); }));
+
+    EXPECT_EQ(said, (Lines{"DIO_Write1 failed with error #5. Output bit 8 was not raised: the "
+                           "board was not told that the capture is saved."}));
+    const Lines& log = StatusList.Lines();
+    EXPECT_NE(std::find(log.begin(), log.end(), "DIO_Write1 failed with error #5."), log.end());
+    EXPECT_EQ(form.LastRunOutcome(), TMainForm::RunOutcome::Saved);
+}
+
+TEST_F(RunSequence, TheTimeLimitEndsARunWhoseFrameReadNeverReturns) {
+    // The acquisition thread checks its time limit between reads; this read does not end,
+    // so the computer's clock must end the run, through the stop that waits only so long.
+    std::atomic<bool> release{false};
+    auto fast = device.frame;
+    device.frame = [&, fast](uint32_t read, uint32_t points, uint16_t* buffer, uint32_t* bytes) {
+        if (read == 3) {
+            while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return fast(read, points, buffer, bytes);
+    };
+    form.Limits.threadEndMs = 50;
+    form.Limits.frameLimit = UINT32_MAX;
+    form.Options.timeLimitMs = 200;
+    form.FormCreate();
+    ASSERT_TRUE(DispatchUntil([&] { return !form.RunInProgress(); }));
+
+    ASSERT_TRUE(form.LastRunRecord());
+    const RunRecord& record = *form.LastRunRecord();
+    EXPECT_EQ(record.stopReason, StopReason::TimeLimit);
+    EXPECT_FALSE(record.stalledSinceUtc.empty());
+    EXPECT_EQ(record.framesRead, 3u);
+    const Lines& log = StatusList.Lines();
+    EXPECT_NE(std::find(log.begin(), log.end(), "Time limit of 200ms reached; stopping..."),
+              log.end());
+    EXPECT_EQ(form.LastRunOutcome(), TMainForm::RunOutcome::SavedWithLosses);
+    release = true;
+    ASSERT_TRUE(DispatchUntil([] { return !CaptureRun::EarlierThreadsRunning(); }));
+}
+
 TEST_F(RunSequence, ARunThatCannotStartWritesNothingAndWaitsForNoThread) {
     // Fewer buffers than the allocator makes before the first frame: memory is out at once.
     form.Limits.maxBuffers = 5;

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "capture/StreamedFrames.h"
+#include "description/GroupedDigits.h"
 #include "description/Sidecar.h"
 #include "description/Xxh3Checksum.h"
 #include "program/HeadlessRun.h"
@@ -297,6 +298,18 @@ TEST_F(CaptureDescription, AStreamedRunOnAFullDiskStopsWithTheReasonAndEndsOnAWh
     EXPECT_GT(samples.size(), 0u);
     EXPECT_EQ(samples.size() % FramePoints, 0u) << "the file ends inside a frame";
     EXPECT_EQ(FirstCounterBreak(samples), samples.size());
+    // Every frame read and not written is a loss, and the summary counts them all, as the
+    // sidecar does.
+    const Sidecar::ReadResult sidecar = Sidecar::Read(path.toStdString() + ".json");
+    ASSERT_EQ(sidecar.status, Sidecar::ReadResult::Status::Read) << sidecar.problem;
+    const uint64_t read = sidecar.record.framesRead;
+    const uint64_t written = sidecar.record.framesWritten;
+    EXPECT_EQ(written, samples.size() / FramePoints);
+    ASSERT_GT(read, written);
+    const QString err = Err();
+    EXPECT_TRUE(err.contains(QString("frames lost: %1 read but not written")
+                                 .arg(QString::fromStdString(GroupedDigits(read - written)))))
+        << err.toStdString();
 }
 
 }  // namespace

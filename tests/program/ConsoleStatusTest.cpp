@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,56 @@ TEST(ConsoleStatus, QuietLeavesTheLogOffStandardOutputButNotTheSummary) {
     const QString err = QString::fromUtf8(process.readAllStandardError());
     EXPECT_TRUE(err.contains("digirec: 13 frames, 100,000 samples in ")) << err.toStdString();
 }
+
+struct QuietFailure {
+    const char* name;
+    QStringList arguments;  //!< After -q --headless --simulate end=100000
+    int status;
+    const char* said;  //!< What standard error must say of why
+};
+
+void PrintTo(const QuietFailure& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class QuietFailureTest : public ::testing::TestWithParam<QuietFailure> {};
+
+// With the log kept off standard output, the reason for a failed run still reaches the
+// script, on standard error.
+TEST_P(QuietFailureTest, SaysWhyOnStandardError) {
+    QTemporaryDir folder;
+    QProcess process;
+    process.setWorkingDirectory(folder.path());
+    process.start(
+        QStringLiteral(DIGIREC_EXE),
+        QStringList{"-q", "--headless", "--simulate", "end=100000"} + GetParam().arguments);
+    ASSERT_TRUE(process.waitForFinished(60'000));
+    EXPECT_EQ(process.exitCode(), GetParam().status);
+    EXPECT_EQ(process.readAllStandardOutput(), QByteArray());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_TRUE(err.contains(GetParam().said)) << err.toStdString();
+    EXPECT_FALSE(err.contains("the log on standard output says why")) << err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConsoleStatus, QuietFailureTest,
+    ::testing::Values(
+        // A folder that cannot be there even for root, who may make any other.
+        QuietFailure{"NoSuchFolder",
+                     {"/dev/null/x.bin"},
+                     1,
+                     "digirec: Cannot open the capture file \"/dev/null/x.bin\": Not a "
+                     "directory. The run is not started.\n"},
+        QuietFailure{"FullDisk",
+                     {"/dev/full"},
+                     1,
+                     "digirec: Writing the capture file \"/dev/full\" failed: No space left on "
+                     "device."},
+        QuietFailure{"CaptureFolderUnderAFile",
+                     {"--capture-dir", "/dev/null/captures"},
+                     1,
+                     "digirec: Cannot start: "}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConsoleStatus, ACaptureNamedHelpIsRecordedAfterTheDoubleDash) {
     QTemporaryDir folder;
