@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 //! Where a run in progress stands, as a status line shows it.
 struct RunProgress {
@@ -9,6 +10,7 @@ struct RunProgress {
     uint64_t samplesKept = 0;
     uint32_t framesLost = 0;  //!< Frames that failed so far
     bool streamed = false;    //!< Written as they come rather than held in memory
+    std::string captureFile;  //!< Where a streamed run writes (for the disk's free space)
     uint64_t memoryHeld = 0;  //!< Bytes of frame buffers the run holds
     //! Bytes of frame buffers the frame limit allows; absent without a frame limit.
     std::optional<uint64_t> frameLimitBytes;

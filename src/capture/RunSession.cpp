@@ -95,6 +95,7 @@ std::optional<RunProgress> RunSession::Progress(bool saving) const {
     progress.samplesKept = run_->SamplesKept();
     progress.framesLost = static_cast<uint32_t>(run_->FramesFailedSoFar());
     progress.streamed = streamed_;
+    if (streamed_) progress.captureFile = captureFile_;
     progress.memoryHeld = uint64_t{run_->LiveBuffers()} * FrameBuffer::BlockBytes(FramePoints);
     if (limits_.frameLimit != UINT32_MAX) {
         progress.frameLimitBytes =

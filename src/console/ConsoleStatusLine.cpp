@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
+#include <vector>
 
 #include "description/GroupedDigits.h"
 #include "platform/Terminal.h"
@@ -59,9 +62,32 @@ std::string LimitText(const RunProgress& p) {
     return std::to_string(percent) + "%, " + ClockText(std::ceil(std::max(0.0, left))) + " left";
 }
 
+//! The memory a run held in memory has, or the disk a streamed run writes to; empty when
+//! neither is known.
+std::string RoomText(const RunProgress& p, uint64_t room) {
+    if (p.streamed) return room > 0 ? "disk " + BytesText(room) + " free" : std::string();
+    // The run ends at its frame limit; before that, the memory may run out.
+    const uint64_t reachable = p.memoryHeld + room;
+    if (p.frameLimitBytes && (room == 0 || *p.frameLimitBytes <= reachable)) {
+        return "memory " + BytesText(p.memoryHeld) + " of " + BytesText(*p.frameLimitBytes) +
+               " (frame limit)";
+    }
+    if (room > 0) {
+        return "memory " + BytesText(p.memoryHeld) + " of " + BytesText(reachable) +
+               " (available)";
+    }
+    return {};
+}
+
+//! One part of the line: where it stands on the line, and its text.
+struct Part {
+    int place;
+    std::string text;
+};
+
 }  // namespace
 
-std::string ConsoleStatusLine::Text(const RunProgress& p, uint64_t availableMemory) {
+std::string ConsoleStatusLine::Text(const RunProgress& p, uint64_t room, size_t columns) {
     if (p.saving) {
         if (p.framesToSave == 0) return "Saving: 0%";
         const uint32_t total = p.framesToSave;
@@ -70,24 +96,31 @@ std::string ConsoleStatusLine::Text(const RunProgress& p, uint64_t availableMemo
         return "Saving: " + std::to_string(percent) + "% (" + GroupedDigits(p.framesSaved) +
                " of " + GroupedDigits(p.framesToSave) + " frames)";
     }
-    std::string text = ClockText(p.elapsedSeconds) + "  " + GroupedDigits(p.samplesKept) +
-                       " samples, " + BytesText(p.Bytes()) + ", " +
-                       Fixed(p.AverageRate() / 1e6, 2) + " M samples/s, " +
-                       GroupedDigits(p.framesLost) + " frames lost";
-    if (!p.streamed) {
-        // The run ends at its frame limit; before that, the memory may run out.
-        const uint64_t reachable = p.memoryHeld + availableMemory;
-        const bool byLimit =
-            p.frameLimitBytes && (availableMemory == 0 || *p.frameLimitBytes <= reachable);
-        if (byLimit) {
-            text += ", memory " + BytesText(p.memoryHeld) + " of " + BytesText(*p.frameLimitBytes) +
-                    " (frame limit)";
-        } else if (availableMemory > 0) {
-            text += ", memory " + BytesText(p.memoryHeld) + " of " + BytesText(reachable) +
-                    " (available)";
-        }
+    // By what matters most, each with its place on the line.
+    std::vector<Part> parts;
+    if (p.sampleLimit || p.timeLimitSeconds) parts.push_back({0, LimitText(p)});
+    parts.push_back(
+        {4, GroupedDigits(p.framesLost) + (p.framesLost == 1 ? " frame" : " frames") + " lost"});
+    parts.push_back({2, ClockText(p.elapsedSeconds)});
+    parts.push_back({3, GroupedDigits(p.samplesKept) + " samples"});
+    if (std::string text = RoomText(p, room); !text.empty()) parts.push_back({1, text});
+    parts.push_back({5, Fixed(p.AverageRate() / 1e6, 2) + " M samples/s"});
+    parts.push_back({6, BytesText(p.Bytes())});
+
+    // A line as wide as the terminal wraps, and a carriage return no longer reaches its start.
+    const size_t width = columns > 1 ? columns - 1 : SIZE_MAX;
+    std::vector<Part> shown;
+    size_t length = 0;
+    for (Part& part : parts) {
+        const size_t more = part.text.size() + (shown.empty() ? 0 : 2);
+        if (length + more > width) continue;
+        length += more;
+        shown.push_back(std::move(part));
     }
-    if (p.sampleLimit || p.timeLimitSeconds) text += ", " + LimitText(p);
+    std::sort(shown.begin(), shown.end(),
+              [](const Part& a, const Part& b) { return a.place < b.place; });
+    std::string text;
+    for (const Part& part : shown) text += (text.empty() ? "" : ", ") + part.text;
     return text;
 }
 
@@ -105,7 +138,15 @@ void ConsoleStatusLine::Update(const RunProgress& progress, int64_t nowMs) {
     if (!changed && lastUpdateMs_ >= 0 && nowMs - lastUpdateMs_ < IntervalMs) return;
     lastUpdateMs_ = nowMs;
     saving_ = progress.saving;
-    Show(Text(progress, progress.streamed ? 0 : platform::AvailableMemoryBytes()));
+    Show(Text(progress, Room(progress), platform::TerminalColumns(terminal_)));
+}
+
+uint64_t ConsoleStatusLine::Room(const RunProgress& progress) {
+    if (!progress.streamed) return platform::AvailableMemoryBytes();
+    if (progress.captureFile.empty()) return 0;
+    std::error_code error;
+    const std::filesystem::space_info space = std::filesystem::space(progress.captureFile, error);
+    return error ? 0 : space.available;
 }
 
 void ConsoleStatusLine::Clear() {

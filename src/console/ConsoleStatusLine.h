@@ -28,14 +28,20 @@ public:
     //! Empties the line for good: nothing is redrawn, and the next Update() shows at once.
     void End();
 
-    //! What the line says of a run: time elapsed, samples kept, bytes, average rate, frames
-    //! lost; for a run held in memory, the memory held against its bound (availableMemory:
-    //! what the system has left besides, 0 when unknown); with a sample or time limit, the
-    //! share done and the time left. While the file is written: the save's share.
-    static std::string Text(const RunProgress& progress, uint64_t availableMemory);
+    //! What the line says of a run, what matters most first: with a sample or time limit, the
+    //! share done and the time left; for a run held in memory, the memory held against its
+    //! bound, for a streamed one the free disk space (room: the memory the system has left
+    //! besides, or the disk's free bytes; 0 when unknown); time elapsed, samples kept, frames
+    //! lost, average rate and bytes. While the file is written: the save's share.
+    //!
+    //! Within columns (0: no bound) it leaves out what matters least, the frames lost last,
+    //! so that a narrow terminal shows no line cut off in the middle of a figure.
+    static std::string Text(const RunProgress& progress, uint64_t room, size_t columns = 0);
 
 private:
     void Write(const std::string& text);
+    //! What Text() takes as room, asked of the system now.
+    static uint64_t Room(const RunProgress& progress);
 
     std::FILE* terminal_;
     std::string text_;  //!< What the line shows (or showed before Clear())

@@ -53,36 +53,68 @@ RunProgress Saving() {
     return p;
 }
 
-TEST(ConsoleStatusLine, SaysWhereTheRunStands) {
-    EXPECT_EQ(
-        ConsoleStatusLine::Text(InMemory(), 16 * kGiB),
-        "0:12  98,304,000 samples, 187.5 MiB, 7.93 M samples/s, 3 frames lost, memory 200.0 MiB "
-        "of 9.0 GiB (frame limit)")
-        << "InMemoryBoundByTheFrameLimit";
-    EXPECT_EQ(
-        ConsoleStatusLine::Text(InMemory(), 2 * kGiB),
-        "0:12  98,304,000 samples, 187.5 MiB, 7.93 M samples/s, 3 frames lost, memory 200.0 MiB "
-        "of 2.2 GiB (available)")
-        << "InMemoryBoundByTheMemoryLeft";
-    EXPECT_EQ(
-        ConsoleStatusLine::Text(InMemory(), 0),
-        "0:12  98,304,000 samples, 187.5 MiB, 7.93 M samples/s, 3 frames lost, memory 200.0 MiB "
-        "of 9.0 GiB (frame limit)")
-        << "InMemoryMemoryUnknown";
-    EXPECT_EQ(ConsoleStatusLine::Text(Streamed(), 16 * kGiB),
-              "1:02:05  98,304,000 samples, 187.5 MiB, 0.03 M samples/s, 3 frames lost")
-        << "StreamedHoldsNoMemoryToSpeakOf";
-    EXPECT_EQ(
-        ConsoleStatusLine::Text(HalfwayToASampleLimit(), 16 * kGiB),
-        "0:10  80,000,000 samples, 152.6 MiB, 8.00 M samples/s, 3 frames lost, memory 200.0 MiB "
-        "of 9.0 GiB (frame limit), 50%, 0:10 left")
-        << "WithASampleLimit";
-    EXPECT_EQ(ConsoleStatusLine::Text(NearerATimeLimitThanASampleLimit(), 16 * kGiB),
-              "0:15  120,000,000 samples, 228.9 MiB, 8.00 M samples/s, 3 frames lost, memory 200.0 "
-              "MiB of 9.0 GiB (frame limit), 75%, 0:05 left")
-        << "WithATimeLimitNearerThanTheSampleLimit";
-    EXPECT_EQ(ConsoleStatusLine::Text(Saving(), 16 * kGiB), "Saving: 25% (1,200 of 4,800 frames)")
-        << "Saving";
+RunProgress OneFrameLost() {
+    RunProgress p = Streamed();
+    p.framesLost = 1;
+    return p;
+}
+
+struct LineCase {
+    const char* name;
+    RunProgress progress;
+    uint64_t room;
+    size_t columns;
+    const char* text;
+};
+
+TEST(ConsoleStatusLine, SaysWhereTheRunStandsWhatMattersFirst) {
+    const LineCase cases[] = {
+        {"InMemoryBoundByTheFrameLimit", InMemory(), 16 * kGiB, 0,
+         "memory 200.0 MiB of 9.0 GiB (frame limit), 0:12, 98,304,000 samples, 3 frames lost, "
+         "7.93 M samples/s, 187.5 MiB"},
+        {"InMemoryBoundByTheMemoryLeft", InMemory(), 2 * kGiB, 0,
+         "memory 200.0 MiB of 2.2 GiB (available), 0:12, 98,304,000 samples, 3 frames lost, "
+         "7.93 M samples/s, 187.5 MiB"},
+        {"InMemoryMemoryUnknown", InMemory(), 0, 0,
+         "memory 200.0 MiB of 9.0 GiB (frame limit), 0:12, 98,304,000 samples, 3 frames lost, "
+         "7.93 M samples/s, 187.5 MiB"},
+        {"StreamedWithTheDisksFreeSpace", Streamed(), 12 * kGiB, 0,
+         "disk 12.0 GiB free, 1:02:05, 98,304,000 samples, 3 frames lost, 0.03 M samples/s, "
+         "187.5 MiB"},
+        {"StreamedFreeSpaceUnknown", Streamed(), 0, 0,
+         "1:02:05, 98,304,000 samples, 3 frames lost, 0.03 M samples/s, 187.5 MiB"},
+        {"OneFrameLost", OneFrameLost(), 0, 0,
+         "1:02:05, 98,304,000 samples, 1 frame lost, 0.03 M samples/s, 187.5 MiB"},
+        {"WithASampleLimit", HalfwayToASampleLimit(), 16 * kGiB, 0,
+         "50%, 0:10 left, memory 200.0 MiB of 9.0 GiB (frame limit), 0:10, 80,000,000 samples, "
+         "3 frames lost, 8.00 M samples/s, 152.6 MiB"},
+        {"WithATimeLimitNearerThanTheSampleLimit", NearerATimeLimitThanASampleLimit(), 16 * kGiB,
+         0,
+         "75%, 0:05 left, memory 200.0 MiB of 9.0 GiB (frame limit), 0:15, 120,000,000 samples, "
+         "3 frames lost, 8.00 M samples/s, 228.9 MiB"},
+        // A terminal of 80 columns keeps the share, the time left and the losses, and leaves
+        // out what matters least rather than cutting a figure in two.
+        {"EightyColumnsInMemory", HalfwayToASampleLimit(), 16 * kGiB, 80,
+         "50%, 0:10 left, 0:10, 80,000,000 samples, 3 frames lost, 8.00 M samples/s"},
+        {"EightyColumnsStreamed",
+         [] {
+             RunProgress p = Streamed();
+             p.timeLimitSeconds = 7200.0;
+             return p;
+         }(),
+         12 * kGiB, 80,
+         "51%, 57:55 left, disk 12.0 GiB free, 1:02:05, 98,304,000 samples, 3 frames lost"},
+        {"FortyColumns", HalfwayToASampleLimit(), 16 * kGiB, 40,
+         "50%, 0:10 left, 0:10, 3 frames lost"},
+        {"Saving", Saving(), 16 * kGiB, 0, "Saving: 25% (1,200 of 4,800 frames)"},
+    };
+    for (const LineCase& c : cases) {
+        const std::string text = ConsoleStatusLine::Text(c.progress, c.room, c.columns);
+        EXPECT_EQ(text, c.text) << c.name;
+        if (c.columns > 0) {
+            EXPECT_LT(text.size(), c.columns) << c.name;
+        }
+    }
 }
 
 TEST(ConsoleStatusLine, RewritesItsLineInPlaceAndClearsItForOtherLines) {

@@ -33,14 +33,14 @@ std::string ReadAll(int fd) {
     return text;
 }
 
-//! digirec with its standard error on a pseudo-terminal of 200 columns.
+//! digirec with its standard error on a pseudo-terminal of 80 columns.
 TerminalRun RunOnTerminal(const std::vector<std::string>& arguments) {
     TerminalRun run;
     int master = -1;
     int slave = -1;
     winsize size{};
     size.ws_row = 24;
-    size.ws_col = 200;
+    size.ws_col = 80;
     if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) return run;
     int out[2];
     if (pipe(out) != 0) return run;
@@ -98,12 +98,14 @@ TEST(ConsoleStatus, OnATerminalOneLineIsRewrittenInPlace) {
     const std::vector<std::string> lines = StatusLines(run.terminal);
     // About twice a second for two seconds, then the save.
     ASSERT_GE(lines.size(), 3u) << run.terminal;
+    // What matters first, and what does not fit 80 columns left out rather than cut.
     const QRegularExpression progress(
-        R"(^\d+:\d\d  [\d,]+ samples, [\d.]+ MiB, [\d.]+ M samples/s, [\d,]+ frames lost, )"
-        R"(memory [\d.]+ [MG]iB of [\d.]+ [MG]iB \((frame limit|available)\), \d+%, \d+:\d\d left *$)");
+        R"(^\d+%, \d+:\d\d left, (memory [^,]+, )?\d+:\d\d, [\d,]+ samples, [\d,]+ frames? )"
+        R"(lost(, [\d.]+ M samples/s)?(, [\d.]+ MiB)? *$)");
     size_t shown = 0;
     for (const std::string& line : lines) {
         if (progress.match(QString::fromStdString(line)).hasMatch()) ++shown;
+        EXPECT_LT(line.size(), 80u) << line;
     }
     EXPECT_GE(shown, 2u) << run.terminal;
     EXPECT_NE(lines.front(), lines[1]);
