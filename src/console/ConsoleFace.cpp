@@ -87,11 +87,9 @@ void ConsoleFace::PrintSummary() const {
         // The reason is in the log, which may be going to a file nobody watches: the status
         // alone would leave a script's caller guessing.
         // A run that did not start left a file there as it was, or made none.
-        const std::string untouched =
-            platform::File::Exists(form_->CaptureFileName) ? " is as it was" : " was not created";
         const std::string what =
             record ? "the capture in " + form_->CaptureFileName + " is incomplete or missing"
-                   : "the run did not start, and " + form_->CaptureFileName + untouched;
+                   : "the run did not start, and " + UntouchedText();
         // Quiet, the log's errors have been printed above this line already.
         ConsoleOutput::PrintLine(
             stderr, "digirec: " + what + (quiet_ ? "" : "; the log on standard output says why"));
@@ -102,6 +100,13 @@ void ConsoleFace::PrintSummary() const {
          RunSummaryLines(*record, form_->CaptureFileName, form_->LastSidecar())) {
         ConsoleOutput::PrintLine(stderr, line);
     }
+}
+
+std::string ConsoleFace::UntouchedText() const {
+    const std::string& file = form_->CaptureFileName;
+    // A capture folder whose new file could not be made leaves no file to name.
+    if (file.empty()) return "no capture file was made in " + form_->Options.captureFolder;
+    return file + (platform::File::Exists(file) ? " is as it was" : " was not created");
 }
 
 int ConsoleFace::Status() const {

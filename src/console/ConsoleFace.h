@@ -52,6 +52,8 @@ private:
     int Status() const;
     //! The run's closing lines on standard error.
     void PrintSummary() const;
+    //! What became of the capture path of a run that did not start.
+    std::string UntouchedText() const;
 
     ConsoleButton detectButton_{true, true};
     ConsoleListBox deviceList_;

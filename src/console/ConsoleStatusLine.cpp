@@ -73,8 +73,7 @@ std::string RoomText(const RunProgress& p, uint64_t room) {
                " (frame limit)";
     }
     if (room > 0) {
-        return "memory " + BytesText(p.memoryHeld) + " of " + BytesText(reachable) +
-               " (available)";
+        return "memory " + BytesText(p.memoryHeld) + " of " + BytesText(reachable) + " (available)";
     }
     return {};
 }

@@ -36,7 +36,8 @@ std::string Losses(const RunRecord& r) {
         add(GroupedDigits(r.framesNotKept) + " read but not written");
     if (!r.stalledSinceUtc.empty()) {
         add("the board stopped delivering at " + r.stalledSinceUtc + " (a frame read never " +
-            "returned) after " + GroupedDigits(r.framesRead) + " frames read");
+            "returned) after " + GroupedDigits(r.framesRead) +
+            (r.framesRead == 1 ? " frame read" : " frames read"));
     }
     std::string said = text.empty() ? "no frame lost" : "frames lost: " + text;
     // After the last frame kept, a failed read costs the capture nothing; said all the same.
@@ -57,7 +58,8 @@ std::string Losses(const RunRecord& r) {
 
 std::vector<std::string> RunSummaryLines(const RunRecord& r, const std::string& captureFile,
                                          const std::string& sidecar) {
-    std::string written = "digirec: " + GroupedDigits(r.framesWritten) + " frames, " +
+    std::string written = "digirec: " + GroupedDigits(r.framesWritten) +
+                          (r.framesWritten == 1 ? " frame, " : " frames, ") +
                           GroupedDigits(r.samplesInFile) + " samples in " + captureFile + ", " +
                           Fixed(r.averageSamplesPerSecond / 1e6, 3) +
                           " M samples/s on average over " + Fixed(r.durationSeconds, 1) + " s";

@@ -88,8 +88,7 @@ TEST(ConsoleStatusLine, SaysWhereTheRunStandsWhatMattersFirst) {
         {"WithASampleLimit", HalfwayToASampleLimit(), 16 * kGiB, 0,
          "50%, 0:10 left, memory 200.0 MiB of 9.0 GiB (frame limit), 0:10, 80,000,000 samples, "
          "3 frames lost, 8.00 M samples/s, 152.6 MiB"},
-        {"WithATimeLimitNearerThanTheSampleLimit", NearerATimeLimitThanASampleLimit(), 16 * kGiB,
-         0,
+        {"WithATimeLimitNearerThanTheSampleLimit", NearerATimeLimitThanASampleLimit(), 16 * kGiB, 0,
          "75%, 0:05 left, memory 200.0 MiB of 9.0 GiB (frame limit), 0:15, 120,000,000 samples, "
          "3 frames lost, 8.00 M samples/s, 228.9 MiB"},
         // A terminal of 80 columns keeps the share, the time left and the losses, and leaves

@@ -78,6 +78,18 @@ TEST_P(RunSummaryTest, CountsAsLostOnlyWhatTheExitStatusCountsAsLost) {
     EXPECT_EQ(RunLostFrames(record), lines[1].starts_with("digirec: frames lost: "));
 }
 
+TEST(RunSummary, SaysOneFrameAsOne) {
+    RunRecord record;
+    record.stopReason = StopReason::Signal;
+    record.framesRead = record.framesWritten = 1;
+    record.samplesInFile = 8192;
+    record.stalledSinceUtc = "2026-12-16T10:00:01.250Z";
+    const auto lines = RunSummaryLines(record, "c.bin", "");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].starts_with("digirec: 1 frame, 8,192 samples in c.bin, ")) << lines[0];
+    EXPECT_TRUE(lines[1].find("after 1 frame read;") != std::string::npos) << lines[1];
+}
+
 INSTANTIATE_TEST_SUITE_P(RunSummary, RunSummaryTest, ::testing::ValuesIn(kSummaries),
                          [](const auto& info) { return std::string(info.param.name); });
 

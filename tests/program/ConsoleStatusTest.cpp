@@ -150,7 +150,7 @@ struct QuietFailure {
     const char* name;
     QStringList arguments;  //!< After -q --headless --simulate end=100000
     int status;
-    const char* said;  //!< What standard error must say of why
+    QStringList said;  //!< What standard error must say of why
 };
 
 void PrintTo(const QuietFailure& c, std::ostream* out) {
@@ -172,7 +172,8 @@ TEST_P(QuietFailureTest, SaysWhyOnStandardError) {
     EXPECT_EQ(process.exitCode(), GetParam().status);
     EXPECT_EQ(process.readAllStandardOutput(), QByteArray());
     const QString err = QString::fromUtf8(process.readAllStandardError());
-    EXPECT_TRUE(err.contains(GetParam().said)) << err.toStdString();
+    for (const QString& line : GetParam().said)
+        EXPECT_TRUE(err.contains(line)) << err.toStdString();
     EXPECT_FALSE(err.contains("the log on standard output says why")) << err.toStdString();
 }
 
@@ -183,17 +184,19 @@ INSTANTIATE_TEST_SUITE_P(
         QuietFailure{"NoSuchFolder",
                      {"/dev/null/x.bin"},
                      1,
-                     "digirec: Cannot open the capture file \"/dev/null/x.bin\": Not a "
-                     "directory. The run is not started.\n"},
+                     {"digirec: Cannot open the capture file \"/dev/null/x.bin\": Not a "
+                      "directory. The run is not started.\n"}},
         QuietFailure{"FullDisk",
                      {"/dev/full"},
                      1,
-                     "digirec: Writing the capture file \"/dev/full\" failed: No space left on "
-                     "device."},
+                     {"digirec: Writing the capture file \"/dev/full\" failed: No space left on "
+                      "device."}},
         QuietFailure{"CaptureFolderUnderAFile",
                      {"--capture-dir", "/dev/null/captures"},
                      1,
-                     "digirec: Cannot start: "}),
+                     {"digirec: Cannot start: ",
+                      "digirec: the run did not start, and no capture file was made in "
+                      "/dev/null/captures\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConsoleStatus, ACaptureNamedHelpIsRecordedAfterTheDoubleDash) {
