@@ -171,8 +171,11 @@ double CaptureRun::ElapsedSeconds() const {
 
 bool CaptureRun::TimeLimitPassed() const {
     if (!timeLimitMs_ || startedSteady_ == std::chrono::steady_clock::time_point{}) return false;
-    const auto limit = std::chrono::duration<double, std::milli>(
-        static_cast<double>(TimeLimitMsWithGrace()) + TimeLimitBackstopMs);
+    // The acquisition thread's own check comes first whenever it can run: at the time's
+    // samples on a board with a clock (a second before the grace ends), a little before this
+    // on one without.
+    const uint64_t ms = std::max(TimeLimitMsWithGrace(), *timeLimitMs_ + TimeLimitBackstopMs);
+    const auto limit = std::chrono::duration<double, std::milli>(static_cast<double>(ms));
     return std::chrono::steady_clock::now() - startedSteady_ >= limit;
 }
 

@@ -88,12 +88,12 @@ public:
     //! Seconds since the acquisition thread was started; 0 before.
     double ElapsedSeconds() const;
     //! True once the run has lasted its time limit by the computer's clock, with the grace
-    //! the acquisition thread gives it and a little more: the acquisition thread ends a run
-    //! at its time limit itself, but only between reads, so a read that blocks or never
-    //! returns needs the caller to stop the run from outside.
+    //! the acquisition thread gives it (at least TimeLimitBackstopMs): the acquisition thread
+    //! ends a run at its time limit itself, but only between reads, so a read that blocks or
+    //! never returns needs the caller to stop the run from outside.
     bool TimeLimitPassed() const;
-    //! What TimeLimitPassed() gives the acquisition thread beyond its own limit, so that a
-    //! run that reads on ends by the acquisition thread's exact limit.
+    //! What TimeLimitPassed() gives the acquisition thread beyond its own limit at least, so
+    //! that a run that reads on ends by the acquisition thread's own limit.
     static constexpr uint32_t TimeLimitBackstopMs = 250;
     //! Frame buffers made so far in this run.
     size_t BuffersMade() const { return pool_->Made(); }
