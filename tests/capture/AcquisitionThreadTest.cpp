@@ -192,6 +192,43 @@ TEST(Acquisition, ATerminateDuringABlockedReadEndsRightAfterThatFrameIsHandedOn)
     EXPECT_EQ(FirstCounterBreak(samples), samples.size());
 }
 
+TEST(Acquisition, AShortFrameReadAfterTheCollectorStoppedIsNoShortFrameOfTheCapture) {
+    // The read in progress at the stop returns only once the collector has written the file:
+    // its frame is not kept, so neither is it a short frame kept as delivered.
+    struct ReleaseWhenAwaited : RecordingObserver {
+        std::atomic<bool> release{false};
+        void OnStep(Step step) override {
+            RecordingObserver::OnStep(step);
+            if (step == Step::WaitingForAcquisition) release = true;
+        }
+    } observer;
+    ScriptedDevice device;
+    auto good = device.frame;
+    std::atomic<bool> blocked{false};
+    device.frame = [&](uint32_t read, uint32_t points, uint16_t* buffer, uint32_t* bytes) {
+        if (read == 3) blocked = true;
+        while (read == 3 && !observer.release) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const uint32_t result = good(read, points, buffer, bytes);
+        if (read == 3) *bytes = 200;
+        return result;
+    };
+    Pipeline pipeline(device, TempPath("capture.bin"));
+    ASSERT_TRUE(pipeline.Start());
+    for (int i = 0; i < 60'000 && !blocked; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    pipeline.AwaitCollected();
+    pipeline.run->Stop(observer);
+
+    const RunRecord record = pipeline.run->Record();
+    EXPECT_EQ(record.framesRead, 4u);
+    EXPECT_EQ(record.framesWritten, 3u);
+    EXPECT_EQ(record.framesShort, 0u);
+    EXPECT_TRUE(record.shortFrames.empty());
+}
+
 TEST(Acquisition, TicksThatDoNotFitIn32BitsAreMarked) {
     const std::pair<int64_t, uint32_t> cases[] = {
         {0, 0},
