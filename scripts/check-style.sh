@@ -61,9 +61,24 @@ db=$build/compile_commands.json
 [ -f "$db" ] || { echo "check-style: no $db: build first" >&2; exit 1; }
 build_folder=$(cd "$build" && pwd -P)
 compiled=$(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$db" | sort -u)
-deps=$(ninja -C "$build" -t deps | awk '
+# A compiler cache with a base folder (ccache's base_dir) names the files relative to the build
+# folder: each is made a full path again, without its "..".
+deps=$(ninja -C "$build" -t deps | awk -v folder="$build_folder" '
+    function full(path,    parts, n, i, kept, k, out) {
+        if (substr(path, 1, 1) != "/") path = folder "/" path
+        n = split(path, parts, "/")
+        k = 0
+        for (i = 2; i <= n; i++) {
+            if (parts[i] == "" || parts[i] == ".") continue
+            if (parts[i] == "..") { if (k > 0) k--; continue }
+            kept[++k] = parts[i]
+        }
+        out = ""
+        for (i = 1; i <= k; i++) out = out "/" kept[i]
+        return out
+    }
     /^[^ ].*: #deps/ { source = ""; next }
-    /^    / { path = substr($0, 5)
+    /^    / { path = full(substr($0, 5))
               if (source == "") { source = path; next }
               print source "\t" path }')
 
