@@ -1,6 +1,7 @@
 #include "commands/ExportCommand.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "export/SigrokSessionWriter.h"
 #include "export/VcdWriter.h"
 #include "platform/OutputFile.h"
+#include "platform/TerminationFlag.h"
 #include "platform/Utf8Path.h"
 
 namespace {
@@ -60,7 +62,7 @@ std::string Samples(uint64_t count) {
     return GroupedDigits(count) + (count == 1 ? " sample" : " samples");
 }
 
-int Export(const ExportOptions& options) {
+int Export(const ExportOptions& options, const std::atomic<bool>& stop) {
     const std::string& capturePath = options.captureFile;
     if (capturePath.empty()) return Usage("no capture file given");
     if (options.vcdFile.empty() && options.srFile.empty())
@@ -93,6 +95,7 @@ int Export(const ExportOptions& options) {
 
     CaptureReader capture;
     if (std::string problem = capture.Open(capturePath); !problem.empty()) return Failed(problem);
+    capture.StopWhen(stop);
 
     // The sidecar gives the clock and the failed frames; --samplerate overrides its clock (an
     // external clock's rate is known only to the user) and stands in for a sidecar that is
@@ -191,9 +194,12 @@ int Export(const ExportOptions& options) {
 int ExportCommand::Run(const ExportOptions& options) {
     // Whatever the library throws (no memory, a path the system cannot take) ends the export
     // with a message; files are written under temporary names, so nothing half done stays
-    // (what goes through to a pipe or a device excepted).
+    // (what goes through to a pipe or a device excepted). So does a termination request
+    // (Ctrl+C), heard as the capture is read.
+    const platform::TerminationFlag termination("digirec export");
+    if (termination.Raised()) return Failed("stopped by a termination request before it began");
     try {
-        return Export(options);
+        return Export(options, termination.Raised());
     } catch (const std::exception& error) {
         return Failed(std::string("the export stopped: ") + error.what());
     }

@@ -1,10 +1,12 @@
 #include "commands/InspectCommand.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "commands/InspectReport.h"
@@ -19,6 +21,7 @@
 #include "export/GapList.h"
 #include "export/PngFile.h"
 #include "export/VcdWriter.h"
+#include "platform/TerminationFlag.h"
 #include "platform/Utf8Path.h"
 
 namespace {
@@ -69,11 +72,18 @@ std::string OptionProblem(const InspectOptions& options) {
     return {};
 }
 
-//! The sidecar's record, or why the inspection cannot go on without one (a usage error).
-std::string ReadRecord(const InspectOptions& options, RunRecord& record, bool& have) {
+//! The sidecar's record, or why the inspection cannot go on without one (a usage error). A
+//! sidecar that describes another file (an earlier capture's, left behind by a run that could
+//! not remove it) is as good as none: its gaps and clock would be put on the wrong samples.
+std::string ReadRecord(const InspectOptions& options, uint64_t captureBytes, RunRecord& record,
+                       bool& have) {
     const std::string sidecarPath = Sidecar::PathFor(options.captureFile);
-    const Sidecar::ReadResult sidecar = Sidecar::Read(sidecarPath);
+    Sidecar::ReadResult sidecar = Sidecar::Read(sidecarPath);
     have = sidecar.status == Sidecar::ReadResult::Status::Read;
+    if (have) {
+        sidecar.problem = Sidecar::Mismatch(sidecar.record, options.captureFile, captureBytes);
+        have = sidecar.problem.empty();
+    }
     record = sidecar.record;
     if (have) return {};
     const bool missing = sidecar.status == Sidecar::ReadResult::Status::Missing;
@@ -139,7 +149,7 @@ std::string WritePicture(const InspectOptions& options, const Inspection& inspec
     return PngFile::Write(options.pngFile, picture.Width(), picture.Height(), picture.Rgb());
 }
 
-int Inspect(const InspectOptions& options) {
+int Inspect(const InspectOptions& options, const std::atomic<bool>* stop) {
     if (std::string problem = OptionProblem(options); !problem.empty()) return Usage(problem);
     ChannelList channels;
     if (std::string problem = channels.Parse(options.channels); !problem.empty())
@@ -147,9 +157,11 @@ int Inspect(const InspectOptions& options) {
     CaptureReader capture;
     if (std::string problem = capture.Open(options.captureFile); !problem.empty())
         return Failed(problem);
+    if (stop != nullptr) capture.StopWhen(*stop);
     RunRecord record;
     bool haveRecord = false;
-    if (std::string problem = ReadRecord(options, record, haveRecord); !problem.empty())
+    if (std::string problem = ReadRecord(options, capture.Bytes(), record, haveRecord);
+        !problem.empty())
         return Usage(problem);
 
     Inspection inspection;
@@ -160,11 +172,6 @@ int Inspect(const InspectOptions& options) {
     if (capture.EndsInHalfSample())
         Note(options.captureFile +
              " ends in half a sample (an odd number of bytes); it is left out");
-    if (haveRecord && record.samplesInFile != inspection.captureSamples) {
-        Note(options.captureFile + " holds " + GroupedDigits(inspection.captureSamples) +
-             " samples but its sidecar says " + GroupedDigits(record.samplesInFile) +
-             ": gaps may be shown in the wrong places");
-    }
     if (inspection.captureSamples == 0)
         return Failed(options.captureFile + " holds no samples: nothing to inspect");
     if (std::string problem = Range(options, inspection); !problem.empty()) return Usage(problem);
@@ -179,7 +186,7 @@ int Inspect(const InspectOptions& options) {
     if (std::string problem = CaptureScan::Run(capture, inspection.first, inspection.count,
                                                inspection.gaps, activity, columns.get());
         !problem.empty())
-        return Failed(problem);
+        return Failed(capture.Stopped() ? options.pngFile + ": not written: " + problem : problem);
     for (int c = 0; c < ChannelActivity::Channels; ++c) inspection.figures[c] = activity.Of(c);
 
     const std::string report =
@@ -187,6 +194,8 @@ int Inspect(const InspectOptions& options) {
     std::fputs(report.c_str(), stdout);
     std::fflush(stdout);
     if (columns) {
+        if (capture.Stopped())
+            return Failed(options.pngFile + ": not written: " + capture.Problem());
         if (std::string problem = WritePicture(options, inspection, *columns); !problem.empty())
             return Failed(problem);
         if (!options.json) std::printf("Wrote %s.\n", options.pngFile.c_str());
@@ -198,8 +207,15 @@ int Inspect(const InspectOptions& options) {
 }  // namespace
 
 int InspectCommand::Run(const InspectOptions& options) {
+    // A picture is written under a temporary name: a termination request (Ctrl+C) is heard as
+    // the capture is read, and the inspection unwinds, leaving none behind. Without one there
+    // is nothing to clean up, and the request ends it as usual.
+    std::optional<platform::TerminationFlag> termination;
+    if (!options.pngFile.empty()) termination.emplace("digirec inspect");
+    if (termination && termination->Raised())
+        return Failed("stopped by a termination request before it began");
     try {
-        return Inspect(options);
+        return Inspect(options, termination ? &termination->Raised() : nullptr);
     } catch (const std::exception& error) {
         return Failed(std::string("the inspection stopped: ") + error.what());
     }

@@ -54,13 +54,16 @@ std::string Samples(uint64_t samples, double rateHz) {
     return text;
 }
 
+//! The time of a time step since the capture's start (the clock is known).
+std::string TickTime(uint64_t tick, double rateHz) {
+    return tick == 0 ? std::string("0 s") : TimeText(static_cast<double>(tick) / rateHz);
+}
+
 //! A sample by its index in the capture, with its time since the capture's start.
 std::string At(const Inspection& inspection, uint64_t at) {
     std::string text = GroupedDigits(inspection.first + at);
-    if (inspection.sampleRateHz > 0) {
-        const double seconds = static_cast<double>(inspection.TickOf(at)) / inspection.sampleRateHz;
-        text.append(" (").append(seconds == 0 ? std::string("0 s") : TimeText(seconds)) += ')';
-    }
+    if (inspection.sampleRateHz > 0)
+        text.append(" (").append(TickTime(inspection.TickOf(at), inspection.sampleRateHz)) += ')';
     return text;
 }
 
@@ -133,8 +136,12 @@ std::string GapLines(const Inspection& inspection) {
                        " samples missing; no edge or pulse is counted across one)" +
                        (gaps.empty() ? "" : ":") + "\n";
     for (size_t k = 0; k < std::min(gaps.size(), kListed); ++k) {
-        text.append("  before sample ").append(At(inspection, gaps[k].atSample)) +=
-            ": " + Samples(gaps[k].samples, inspection.sampleRateHz) + " missing\n";
+        // The gap's own time, where it starts (as --json gives it); the sample after it
+        // comes once the missing samples' time has passed.
+        text.append("  before sample ").append(GroupedDigits(inspection.first + gaps[k].atSample));
+        if (inspection.sampleRateHz > 0)
+            text += ", at " + TickTime(inspection.StartOf(gaps[k]), inspection.sampleRateHz);
+        text += ": " + Samples(gaps[k].samples, inspection.sampleRateHz) + " missing\n";
     }
     if (gaps.size() > kListed)
         text.append("  and ").append(GroupedDigits(gaps.size() - kListed)) += " more\n";
@@ -205,8 +212,7 @@ std::string InspectReport::Json(const Inspection& inspection) {
         nlohmann::ordered_json item;
         item["before_sample"] = inspection.first + gap.atSample;
         item["missing_samples"] = gap.samples;
-        // The gap starts where the sample before it ends.
-        const uint64_t tick = inspection.TickOf(gap.atSample) - gap.samples;
+        const uint64_t tick = inspection.StartOf(gap);
         item["at_seconds"] =
             rate > 0 ? nlohmann::ordered_json(static_cast<double>(tick) / rate) : nullptr;
         out["gaps"].push_back(item);

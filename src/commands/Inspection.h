@@ -31,6 +31,9 @@ struct Inspection {
         return ticks;
     }
 
+    //! The time step a gap starts at: where the sample before it ends.
+    uint64_t StartOf(const SampleGap& gap) const { return TickOf(gap.atSample) - gap.samples; }
+
     //! The time step of sample at (counted from first) since the capture's start: the samples
     //! before it and those missing in the gaps before it.
     uint64_t TickOf(uint64_t at) const {

@@ -21,6 +21,11 @@ namespace {
 
 constexpr const char* kFormatName = "digirec capture sidecar";
 
+//! The samples a frame may hold. Each failed frame listed is that many samples of gap, which
+//! an export fills in: 0 would drop every gap, and a count in the billions would fill gigabytes
+//! per frame. digirec's frames hold 8,192; the bound leaves room for boards that read more.
+constexpr uint32_t kMostSamplesPerFrame = uint32_t{1} << 20;
+
 std::string HexId(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%04X", value);
@@ -231,6 +236,11 @@ void CheckAgrees(const Field& j, const RunRecord& r) {
     ExpectFixed(samples["bits_per_sample"], 16, "16 bits each");
     ExpectFixed(samples["byte_order"], "little-endian", "little-endian");
     ExpectFixed(samples["channels"], 16, "16 channels wide");
+    if (r.samplesPerFrame < 1 || r.samplesPerFrame > kMostSamplesPerFrame) {
+        const Field perFrame = samples["samples_per_frame"];
+        throw Unfit(perFrame.Name() + " is " + perFrame.Written() + ": a frame holds 1 to " +
+                    GroupedDigits(kMostSamplesPerFrame) + " samples");
+    }
     const Field hz = j["sample_clock"]["hz"];
     if (!hz.IsNull() && !(r.sampleClockHz > 0 && std::isfinite(r.sampleClockHz))) {
         throw Unfit(hz.Name() + " is " + hz.Written() +

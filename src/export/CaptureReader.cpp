@@ -35,7 +35,7 @@ std::string CaptureReader::Seek(uint64_t sample) {
 }
 
 size_t CaptureReader::Read(std::span<uint16_t> block) {
-    if (!file_.IsOpen() || !problem_.empty()) return 0;
+    if (!file_.IsOpen() || !problem_.empty() || Stopped()) return 0;
     const auto wanted = static_cast<size_t>(std::min<uint64_t>(block.size(), samples_ - next_));
     auto* bytes = reinterpret_cast<char*>(block.data());
     size_t have = 0;
@@ -60,6 +60,12 @@ size_t CaptureReader::Read(std::span<uint16_t> block) {
     }
     next_ += wanted;
     return wanted;
+}
+
+bool CaptureReader::Stopped() {
+    if (stop_ == nullptr || !stop_->load(std::memory_order_relaxed)) return false;
+    if (problem_.empty()) problem_ = "stopped by a termination request";
+    return true;
 }
 
 std::string CaptureReader::Fail(const std::string& what, uint32_t error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -33,6 +34,14 @@ public:
     //! Why the last Seek or Read failed; empty when none did.
     const std::string& Problem() const { return problem_; }
 
+    //! Ends reading once stop is raised (a termination request): Read then gives nothing and
+    //! Problem() says why. Every long piece of work reads the capture block by block, so that
+    //! it unwinds from there, its temporary files removed on the way.
+    void StopWhen(const std::atomic<bool>& stop) { stop_ = &stop; }
+    //! Whether reading has ended at the stop (Problem() then says so). Work that goes on for a
+    //! while without reading (filling a gap) asks.
+    bool Stopped();
+
 private:
     std::string Fail(const std::string& what, uint32_t error);
 
@@ -42,4 +51,5 @@ private:
     uint64_t next_ = 0;  //!< The sample the next Read starts with
     bool halfSample_ = false;
     std::string problem_;
+    const std::atomic<bool>* stop_ = nullptr;
 };

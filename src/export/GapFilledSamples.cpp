@@ -56,6 +56,8 @@ size_t GapFilledSamples::Read(std::span<uint32_t> values) {
             ++gap_;
         }
         if (gapLeft_ > 0) {
+            // A gap is made here without reading, and may be long.
+            if (capture_.Stopped()) return 0;
             const auto count =
                 static_cast<size_t>(std::min<uint64_t>(gapLeft_, values.size() - filled));
             std::fill_n(values.begin() + static_cast<ptrdiff_t>(filled), count, held_ | gapBit_);

@@ -43,6 +43,8 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 
 void TerminationSignals::Block() {}
 
+void TerminationSignals::Unblock() {}
+
 void TerminationSignals::IgnoreBrokenPipes() {}
 
 TerminationSignals::TerminationSignals(std::string waitingFor)
@@ -78,6 +80,11 @@ sigset_t TerminationSet() {
 void TerminationSignals::Block() {
     const sigset_t set = TerminationSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void TerminationSignals::Unblock() {
+    const sigset_t set = TerminationSet();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void TerminationSignals::IgnoreBrokenPipes() {

@@ -27,6 +27,9 @@ public:
     //! Keeps the signals from interrupting any thread of the process from now on; must run
     //! before any other thread exists (threads inherit the mask). Nothing on Windows.
     static void Block();
+    //! Gives the signals their usual effect again on the calling thread, for work that heard
+    //! them for a while only (a command's TerminationFlag). Nothing on Windows.
+    static void Unblock();
     //! Lets writes to a closed pipe fail instead of ending the process (digirec ... | head).
     static void IgnoreBrokenPipes();
 

@@ -99,6 +99,18 @@ TEST(Sidecar, ReadsACountBeyondAListCutAtItsLength) {
     EXPECT_EQ(read.record.framesFailed, 1100u);
 }
 
+TEST(Sidecar, ReadsFramesFromOneSampleToTheLargestItAllows) {
+    for (const uint32_t perFrame : {1u, 8192u, 1u << 20}) {
+        RunRecord written = SampleRecord();
+        written.samplesPerFrame = perFrame;
+        const std::string path = TempPath("cap.bin.json");
+        ASSERT_EQ(Sidecar::Write(path, written), "");
+        const Sidecar::ReadResult read = Sidecar::Read(path);
+        ASSERT_EQ(read.status, Sidecar::ReadResult::Status::Read) << read.problem;
+        EXPECT_EQ(read.record.samplesPerFrame, perFrame);
+    }
+}
+
 TEST(Sidecar, AnExternalClockIsSaidAsSuchNotAsZeroHertz) {
     RunRecord record = SampleRecord();
     record.sampleClockHz = 0.0;
@@ -187,6 +199,20 @@ INSTANTIATE_TEST_SUITE_P(
                      WrittenWith("\"bits_per_sample\": 16", "\"bits_per_sample\": 8"),
                      Sidecar::ReadResult::Status::Unreadable,
                      "\"samples.bits_per_sample\" is 8: the format's samples are 16 bits each"},
+        // Each failed frame is a gap of this many samples, which exports fill in.
+        UnusableCase{"NoSamplesPerFrame",
+                     WrittenWith("\"samples_per_frame\": 8192", "\"samples_per_frame\": 0"),
+                     Sidecar::ReadResult::Status::Unreadable,
+                     "\"samples.samples_per_frame\" is 0: a frame holds 1 to 1,048,576 samples"},
+        UnusableCase{
+            "HugeFrames",
+            WrittenWith("\"samples_per_frame\": 8192", "\"samples_per_frame\": 4294967295"),
+            Sidecar::ReadResult::Status::Unreadable,
+            "\"samples.samples_per_frame\" is 4294967295: a frame holds 1 to"},
+        UnusableCase{"FramesJustTooLarge",
+                     WrittenWith("\"samples_per_frame\": 8192", "\"samples_per_frame\": 1048577"),
+                     Sidecar::ReadResult::Status::Unreadable,
+                     "\"samples.samples_per_frame\" is 1048577"},
         UnusableCase{"EightChannels", WrittenWith("\"channels\": 16", "\"channels\": 8"),
                      Sidecar::ReadResult::Status::Unreadable, "\"samples.channels\" is 8"},
         UnusableCase{"VersionZero", WrittenWith("\"version\": 1", "\"version\": 0"),

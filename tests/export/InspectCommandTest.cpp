@@ -36,15 +36,17 @@ protected:
         WriteSamples(options_.captureFile, Counter(1000));
     }
 
-    //! A sidecar at 8 MHz whose frames of 100 samples failed where failed says.
-    void WriteSidecar(std::vector<FrameNote> failed = {}) {
+    //! A sidecar at clockHz, of a capture of samples samples, whose frames of 100 samples
+    //! failed where failed says.
+    void WriteSidecar(std::vector<FrameNote> failed = {}, double clockHz = 8e6,
+                      uint64_t samples = 1000) {
         RunRecord record;
-        record.sampleClockHz = 8e6;
+        record.sampleClockHz = clockHz;
         record.samplesPerFrame = 100;
         record.failedFrames = std::move(failed);
         record.framesFailed = record.failedFrames.size();
-        record.samplesInFile = 1000;
-        record.bytesInFile = 2000;
+        record.samplesInFile = samples;
+        record.bytesInFile = 2 * samples;
         ASSERT_EQ(Sidecar::Write(Sidecar::PathFor(options_.captureFile), record), "");
     }
 
@@ -92,7 +94,7 @@ TEST_F(InspectCommandTest, TheTableShowsTheRangeTheGapsAndTheConstantLines) {
     const CommandResult result = RunInspect(options_);
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_NE(result.out.find("samples 300 to 499 of 1,000"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("before sample 400 (62.5 us): 100 (12.5 us) missing"),
+    EXPECT_NE(result.out.find("before sample 400, at 50 us: 100 (12.5 us) missing"),
               std::string::npos)
         << result.out;
     const size_t d0 = result.out.find("\nD0 ") + 1;
@@ -100,6 +102,22 @@ TEST_F(InspectCommandTest, TheTableShowsTheRangeTheGapsAndTheConstantLines) {
     EXPECT_NE(d0Line.find(" 198 "), std::string::npos) << "199 changes less the gap's: " << d0Line;
     EXPECT_NE(result.out.find("constant at 0"), std::string::npos) << result.out;
     EXPECT_EQ(result.out.find("D1 "), std::string::npos) << result.out;
+}
+
+TEST_F(InspectCommandTest, TheTableAndTheJsonGiveAGapTheSameTime) {
+    // A gap starts where the sample before it ends: the second one after the first's 100
+    // missing samples too.
+    WriteSidecar({{4, 31, 400, 0}, {7, 31, 700, 0}});
+    const nlohmann::json json = Json();
+    ASSERT_EQ(json["gaps"].size(), 2u);
+    EXPECT_DOUBLE_EQ(json["gaps"][0]["at_seconds"].get<double>(), 50e-6);
+    EXPECT_DOUBLE_EQ(json["gaps"][1]["at_seconds"].get<double>(), 100e-6);
+    options_.json = false;
+    const CommandResult result = RunInspect(options_);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("before sample 400, at 50 us: 100"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("before sample 700, at 100 us: 100"), std::string::npos)
+        << result.out;
 }
 
 TEST_F(InspectCommandTest, WithoutASidecarTheRateGivenCountsOr0GivesNoTimes) {
@@ -134,6 +152,29 @@ TEST_F(InspectCommandTest, DrawsAPictureOfTheWidthAskedFor) {
                    (pixels[3 * k] == 210 && pixels[3 * k + 1] == 30 && pixels[3 * k + 2] == 30);
     stbi_image_free(pixels);
     EXPECT_TRUE(gapDrawn);
+}
+
+TEST_F(InspectCommandTest, TakesNothingFromASidecarOfAnotherCapture) {
+    // An earlier capture's sidecar, left behind by a run that could not remove it: its clock
+    // and gaps belong to other samples.
+    WriteSidecar({{4, 31, 400, 0}}, 1e6, 900);
+    CommandResult result = RunInspect(options_);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("capture.bin.json: it describes a capture of 1,800 bytes, and "),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("give it with --samplerate HZ"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+
+    options_.sampleRateHz = 8e6;
+    options_.json = true;
+    result = RunInspect(options_);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("going on without it: no gaps are shown"), std::string::npos)
+        << result.err;
+    const nlohmann::json json = nlohmann::json::parse(result.out);
+    EXPECT_EQ(json["sample_rate_hz"], 8e6);
+    EXPECT_TRUE(json["gaps"].empty());
 }
 
 TEST_F(InspectCommandTest, RefusesWhatItCannotDo) {
