@@ -37,7 +37,12 @@ std::string BashCompletion::Script(const std::vector<std::string>& simulatedSett
                                    const std::vector<std::string>& patterns) {
     const auto joined = [](const auto& words) {
         std::string text;
-        for (const auto& word : words) text += (text.empty() ? "" : " ") + std::string(word);
+        // Appended piece by piece: "literal" + std::string trips a false -Wrestrict warning in
+        // GCC 12's optimised builds.
+        for (const auto& word : words) {
+            if (!text.empty()) text += ' ';
+            text += word;
+        }
         return text;
     };
     std::vector<std::string_view> commandNames;

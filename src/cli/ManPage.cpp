@@ -37,13 +37,17 @@ std::string OptionItems(std::span<const OptionEntry> options) {
     std::string text;
     for (const OptionEntry& option : options) {
         text += ".TP\n";
-        if (!option.shortName.empty()) text += "\\fB" + Roff(option.shortName) + "\\fR, ";
-        text += "\\fB" + Roff(option.longName) + "\\fR";
+        // Appended piece by piece: "literal" + std::string trips a false -Wrestrict warning in
+        // GCC 12's optimised builds.
+        if (!option.shortName.empty())
+            text.append("\\fB").append(Roff(option.shortName)).append("\\fR, ");
+        text.append("\\fB").append(Roff(option.longName)).append("\\fR");
         if (!option.valueName.empty()) {
-            const std::string value = "\\fI" + Roff(option.valueName) + "\\fR";
-            text += option.valueOptional ? " [" + value + "]" : " " + value;
+            text.append(option.valueOptional ? " [" : " ").append("\\fI");
+            text.append(Roff(option.valueName)).append("\\fR");
+            if (option.valueOptional) text += "]";
         }
-        text += "\n" + Roff(option.help) + "\n";
+        text.append("\n").append(Roff(option.help)).append("\n");
     }
     return text;
 }
