@@ -18,9 +18,11 @@ install(TARGETS simulated_library
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
     RUNTIME DESTINATION ${DIGIREC_SIMULATED_LIBDIR})
 
+# docs/ keeps its name beside the README, so that the links between them (docs/usage.md,
+# ../README.md) lead where they do in the sources.
 install(FILES README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/docs)
-    install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(DIRECTORY docs DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 if(NOT WIN32)
@@ -91,6 +93,8 @@ if(NOT WIN32)
     set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # Where the shell's completion comes from: without it the completion file lies unread.
+    set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
     # dpkg-shlibdeps reads the simulated library too, which needs no entry of its own: it lives
     # outside the library path and nothing links against it.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS

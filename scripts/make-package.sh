@@ -4,6 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/package}
+# What the build needs, and what makes the package: dpkg-buildflags and dpkg-shlibdeps
+# (dpkg-dev), and file, with which CPack finds the programs whose libraries it reads.
+scripts/install-deps.sh dpkg-dev file
 # Debian's build flags (hardening, relro) as a package of Debian's own gets them; the
 # ccache launcher only where ccache is installed.
 launcher=()

@@ -33,50 +33,78 @@ std::string OptionsCompleting(OptionEntry::Completion kind) {
 
 }  // namespace
 
-std::string BashCompletion::Script(const std::vector<std::string>& simulatedSettings) {
-    std::string settings;
-    for (const std::string& word : simulatedSettings)
-        settings += (settings.empty() ? "" : " ") + word;
-    std::string commands;
-    for (const CommandEntry& command : CommandTable()) {
-        commands += (commands.empty() ? "" : " ") + std::string(command.name);
-    }
+std::string BashCompletion::Script(const std::vector<std::string>& simulatedSettings,
+                                   const std::vector<std::string>& patterns) {
+    const auto joined = [](const auto& words) {
+        std::string text;
+        // Appended piece by piece: "literal" + std::string trips a false -Wrestrict warning in
+        // GCC 12's optimised builds.
+        for (const auto& word : words) {
+            if (!text.empty()) text += ' ';
+            text += word;
+        }
+        return text;
+    };
+    std::vector<std::string_view> commandNames;
+    for (const CommandEntry& command : CommandTable()) commandNames.push_back(command.name);
     std::string script = R"(# bash completion for digirec; generated from its table of options.
 
+# The words as typed, split at blanks only: bash's own words are split at "=" as well, which
+# would part "--simulate=pattern=u" from its option and its setting.
 _digirec() {
-    local cur prev command
-    cur=${COMP_WORDS[COMP_CWORD]}
+    local line=${COMP_LINE:0:COMP_POINT} words cur prev command
+    read -ra words <<<"$line"
+    [[ ${#words[@]} -eq 0 || $line == *[[:space:]] ]] && words+=("")
+    cur=${words[${#words[@]}-1]}
     prev=
-    (( COMP_CWORD > 0 )) && prev=${COMP_WORDS[COMP_CWORD-1]}
-    # "--option=value" is split at "=" by bash: complete the value of the option before it.
-    if [[ $cur == "=" ]]; then
-        cur=
-    elif [[ $prev == "=" ]] && (( COMP_CWORD > 1 )); then
-        prev=${COMP_WORDS[COMP_CWORD-2]}
+    (( ${#words[@]} > 1 )) && prev=${words[${#words[@]}-2]}
+    # "--option=value": complete the value of that option.
+    if [[ $cur == --*=* ]]; then
+        prev=${cur%%=*}
+        cur=${cur#*=}
     fi
-    command=${COMP_WORDS[1]}
+    command=${words[1]-}
     COMPREPLY=()
+    _digirec_complete
+    # bash replaces only what follows the last "=" or ":" of the word (when it splits words
+    # there): the replies likewise.
+    local breaks=${COMP_WORDBREAKS//[^=:]/}
+    if [[ -n $breaks && $cur == *[$breaks]* ]]; then
+        local lead=${cur%"${cur##*[$breaks]}"}
+        COMPREPLY=("${COMPREPLY[@]#"$lead"}")
+    fi
+    return 0
+}
+
+# COMPREPLY for cur, the word as typed, after prev.
+_digirec_complete() {
     case $prev in
         --simulate)
-            # Comma-separated: complete the last setting, keep those before it.
-            local before= last=$cur
+            # Comma-separated: complete the last setting, keep those before it; a pattern=
+            # gets the names of the patterns.
+            local before= last=$cur word
             if [[ $cur == *,* ]]; then
                 before=${cur%,*},
                 last=${cur##*,}
             fi
-            local word
+            if [[ $last == pattern=* ]]; then
+                for word in $(compgen -W "@PATTERNS@" -- "${last#pattern=}"); do
+                    COMPREPLY+=("${before}pattern=$word")
+                done
+                return
+            fi
             for word in $(compgen -W "@SETTINGS@" -- "$last"); do
                 COMPREPLY+=("$before$word")
             done
-            [[ ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
-            return 0
+            [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace 2>/dev/null
+            return
             ;;
         @FILES@)
-            COMPREPLY=($(compgen -f -- "$cur"))
-            return 0
+            _digirec_files
+            return
             ;;
         @VALUES@)
-            return 0
+            return
             ;;
     esac
     local options
@@ -85,20 +113,26 @@ _digirec() {
         export) options="@EXPORT@" ;;
         inspect) options="@INSPECT@" ;;
         help)
-            (( COMP_CWORD == 2 )) && COMPREPLY=($(compgen -W "verify export inspect" -- "$cur"))
-            return 0
+            (( ${#words[@]} == 3 )) && COMPREPLY=($(compgen -W "verify export inspect" -- "$cur"))
+            return
             ;;
         *) options="@RECORD@" ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
-        return 0
+        return
     fi
-    (( COMP_CWORD == 1 )) && COMPREPLY=($(compgen -W "@COMMANDS@" -- "$cur"))
-    COMPREPLY+=($(compgen -f -- "$cur"))
-    return 0
+    (( ${#words[@]} == 2 )) && COMPREPLY=($(compgen -W "@COMMANDS@" -- "$cur"))
+    _digirec_files
 }
-complete -o filenames -F _digirec digirec
+
+# The files whose names start with cur, one reply each, blanks and all; bash quotes them.
+_digirec_files() {
+    local file
+    compopt -o filenames 2>/dev/null
+    while IFS= read -r file; do COMPREPLY+=("$file"); done < <(compgen -f -- "$cur")
+}
+complete -F _digirec digirec
 )";
     const auto put = [&script](const std::string& mark, const std::string& text) {
         for (size_t at = script.find(mark); at != std::string::npos; at = script.find(mark, at)) {
@@ -106,13 +140,14 @@ complete -o filenames -F _digirec digirec
             at += text.size();
         }
     };
-    put("@SETTINGS@", settings);
+    put("@SETTINGS@", joined(simulatedSettings));
+    put("@PATTERNS@", joined(patterns));
     put("@FILES@", OptionsCompleting(OptionEntry::Completion::File));
     put("@VALUES@", OptionsCompleting(OptionEntry::Completion::None));
     put("@VERIFY@", Words(VerifyOptionTable()));
     put("@EXPORT@", Words(ExportOptionTable()));
     put("@INSPECT@", Words(InspectOptionTable()));
     put("@RECORD@", Words(RecordOptionTable()));
-    put("@COMMANDS@", commands);
+    put("@COMMANDS@", joined(commandNames));
     return script;
 }

@@ -9,6 +9,8 @@
 //! the simulated board's settings after --simulate.
 class BashCompletion {
 public:
-    //! simulatedSettings: the words of --simulate ("clock=", "external", ...).
-    static std::string Script(const std::vector<std::string>& simulatedSettings);
+    //! simulatedSettings: the words of --simulate ("clock=", "external", ...); patterns: the
+    //! names its pattern= takes.
+    static std::string Script(const std::vector<std::string>& simulatedSettings,
+                              const std::vector<std::string>& patterns);
 };

@@ -1,10 +1,14 @@
 #include "cli/CommandLine.h"
 
+#include "cli/CountText.h"
 #include "cli/OptionTable.h"
 #include "description/DurationText.h"
+#include "platform/FileKind.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -27,21 +31,43 @@ std::invalid_argument NeedsValue(const std::string& option) {
     return std::invalid_argument("option " + option + " needs a value");
 }
 
+template <typename Number>
+std::invalid_argument TooLarge(const std::string& option, const std::string& text) {
+    return std::invalid_argument("option " + option + ": " + text + " is too large (at most " +
+                                 std::to_string(std::numeric_limits<Number>::max()) + ")");
+}
+
 //! A decimal whole number from minimum up to what Number holds.
 template <typename Number>
 Number WholeNumber(const std::string& option, const std::string& text, Number minimum) {
     Number value{};
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error == std::errc::result_out_of_range) {
-        throw std::invalid_argument("option " + option + ": " + text + " is too large (at most " +
-                                    std::to_string(std::numeric_limits<Number>::max()) + ")");
-    }
+    if (error == std::errc::result_out_of_range) throw TooLarge<Number>(option, text);
     if (error != std::errc() || stop != end || value < minimum) {
         throw std::invalid_argument("option " + option + " needs a whole number of at least " +
                                     std::to_string(minimum) + ", not \"" + text + "\"");
     }
     return value;
+}
+
+//! A count of samples or frames from minimum up to what Number holds: a whole number, or one
+//! with a multiplier ("10k", "2.5M", "1G", "64Ki"; ParseCount says which).
+template <typename Number>
+Number Count(const std::string& option, const std::string& text, Number minimum) {
+    uint64_t count = 0;
+    const CountError error = ParseCount(text, count);
+    if (error == CountError::TooLarge ||
+        (error == CountError::None &&
+         count > static_cast<uint64_t>(std::numeric_limits<Number>::max()))) {
+        throw TooLarge<Number>(option, text);
+    }
+    if (error != CountError::None || count < static_cast<uint64_t>(minimum)) {
+        throw std::invalid_argument("option " + option + " needs a whole number of at least " +
+                                    std::to_string(minimum) +
+                                    ", such as 5000, 10k, 2.5M, 1G or 64Ki, not \"" + text + "\"");
+    }
+    return static_cast<Number>(count);
 }
 
 //! A finite number above 0 ("2.5", "1e6"); what names the kind of number, for the message.
@@ -62,7 +88,8 @@ double PositiveNumber(const std::string& option, const std::string& text, const 
 }
 
 //! The --sync interval: the collector keeps it in whole milliseconds of 32 bits, so what
-//! rounds to none, or beyond them, could not be honoured and is refused.
+//! rounds to none, or beyond them, could not be honoured and is refused; so is a fraction of a
+//! millisecond, which would be rounded away without a word.
 double SyncSeconds(const std::string& text) {
     constexpr double kLeast = 0.001;
     constexpr double kMost = 4294967;
@@ -71,7 +98,80 @@ double SyncSeconds(const std::string& text) {
         throw std::invalid_argument("option --sync: " + text +
                                     " is out of range (0.001 to 4294967 seconds)");
     }
+    // What "0.007" becomes in binary is a hair off 7 ms: only more than that is a fraction.
+    const double ms = seconds * 1000.0;
+    if (std::abs(ms - std::round(ms)) > 1e-12 * ms) {
+        throw std::invalid_argument("option --sync: " + text +
+                                    " is not a whole number of milliseconds (0.001 seconds is "
+                                    "the finest step)");
+    }
     return seconds;
+}
+
+//! The --time duration, in milliseconds. One written right but out of range is told its range.
+uint64_t TimeMs(const std::string& text) {
+    if (const std::optional<uint64_t> ms = ParseDurationMs(text)) return *ms;
+    // A number and a unit that a duration takes ("1" with it is one): only its size is wrong.
+    const size_t unitAt = text.find_first_not_of("0123456789.");
+    double number = 0;
+    const char* numberEnd = text.data() + (unitAt == std::string::npos ? text.size() : unitAt);
+    const auto [stop, error] = std::from_chars(text.data(), numberEnd, number);
+    if (unitAt != 0 && unitAt != std::string::npos && error == std::errc() && stop == numberEnd &&
+        ParseDurationMs("1" + text.substr(unitAt))) {
+        throw std::invalid_argument("option --time: " + text +
+                                    " is out of range (1ms to 8784h, 366 days)");
+    }
+    throw std::invalid_argument(
+        "option --time needs a duration such as 500ms, 10s, 5m or 2h, not \"" + text + "\"");
+}
+
+//! The edit distance between a and b, letters compared regardless of case, a swap of two
+//! neighbours counting as one edit ("exprot" is one from "export").
+size_t EditDistance(std::string_view a, std::string_view b) {
+    const auto same = [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    };
+    // distance[i][j]: from the first i letters of a to the first j of b.
+    std::vector<std::vector<size_t>> distance(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) distance[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) distance[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t change = same(a[i - 1], b[j - 1]) ? 0 : 1;
+            distance[i][j] = std::min(
+                {distance[i - 1][j] + 1, distance[i][j - 1] + 1, distance[i - 1][j - 1] + change});
+            if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1])) {
+                distance[i][j] = std::min(distance[i][j], distance[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return distance[a.size()][b.size()];
+}
+
+//! The command that word looks like a mistyping of; empty when none. A word close to one: two
+//! edits at most, and no more than a third of the command's letters (so one for "help", and
+//! "hello" is no mistyped "help").
+std::string_view CommandLike(std::string_view word) {
+    for (const CommandEntry& command : CommandTable()) {
+        const size_t distance = EditDistance(word, command.name);
+        if (distance <= std::min<size_t>(2, command.name.size() / 3)) return command.name;
+    }
+    return {};
+}
+
+//! Refuses a capture path given first that looks like a mistyped command ("verfy"), rather than
+//! recording into a file of that name: a bare name, without extension or folder, of nothing
+//! that exists yet. A capture really named so is recorded with "--" before it.
+void RefuseMistypedCommand(const std::string& path) {
+    if (path.find_first_of("./\\") != std::string::npos) return;
+    const std::string_view command = CommandLike(path);
+    if (command.empty()) return;
+    platform::FileKind kind = platform::FileKind::Other;
+    if (platform::KindOf(path, kind) != 0 || kind != platform::FileKind::Missing) return;
+    throw std::invalid_argument("there is no command " + path + ": did you mean " +
+                                std::string(command) + "? (a capture file named so: digirec -- " +
+                                path + ")");
 }
 
 //! A CLI11 parser set up the same way for recording and for each command: only the options
@@ -230,20 +330,11 @@ CommandLine ParseRecord(const std::vector<std::string>& arguments) {
         {"--frame-limit",
          [&](const std::string& v) {
              // Up to what the acquisition thread's 32-bit signed frame counter reaches.
-             result.frameLimit = static_cast<uint32_t>(WholeNumber<int32_t>("--frame-limit", v, 1));
+             result.frameLimit = static_cast<uint32_t>(Count<int32_t>("--frame-limit", v, 1));
          }},
         {"--samples",
-         [&](const std::string& v) { result.samples = WholeNumber<uint64_t>("--samples", v, 1); }},
-        {"--time",
-         [&](const std::string& v) {
-             result.timeMs = ParseDurationMs(v);
-             if (!result.timeMs) {
-                 throw std::invalid_argument(
-                     "option --time needs a duration such as 500ms, 10s, "
-                     "5m or 2h, not \"" +
-                     v + "\"");
-             }
-         }},
+         [&](const std::string& v) { result.samples = Count<uint64_t>("--samples", v, 1); }},
+        {"--time", [&](const std::string& v) { result.timeMs = TimeMs(v); }},
     };
     AddOptions(app, RecordOptionTable(), actions);
 
@@ -294,9 +385,9 @@ template <typename Options>
 std::map<std::string_view, std::function<void(const std::string&)>> RangeActions(Options& options) {
     return {
         {"--start",
-         [&](const std::string& v) { options.start = WholeNumber<uint64_t>("--start", v, 0); }},
+         [&](const std::string& v) { options.start = Count<uint64_t>("--start", v, 0); }},
         {"--count",
-         [&](const std::string& v) { options.count = WholeNumber<uint64_t>("--count", v, 1); }},
+         [&](const std::string& v) { options.count = Count<uint64_t>("--count", v, 1); }},
         {"--channels", [&](const std::string& v) { options.channels = v; }},
         {"--samplerate",
          [&](const std::string& v) {
@@ -431,6 +522,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         case CommandLine::Command::Record:
             break;
     }
+    // Only a word given first stands where a command would; "--" before it makes it a path.
+    // Before the options are read, so that what they would say of the command's own options
+    // ("unknown option: --vcd") does not hide the mistyping.
+    if (!arguments.empty() && !arguments.front().starts_with('-')) {
+        RefuseMistypedCommand(arguments.front());
+    }
     return ParseRecord(arguments);
 }
 
@@ -462,6 +559,9 @@ std::string HelpText(std::string_view simulationHelp) {
         line.resize(kHelpColumn, ' ');
         text.append(line).append(command.summary).append("\n");
     }
+    text +=
+        "A first argument close to a command (verfy) is taken for a mistyping; a capture\n"
+        "file named so follows \"--\": digirec -- verfy\n";
     text += "\nExit status without a window:\n";
     for (const auto& [status, meaning] : RecordExitStatusTable()) {
         std::string lines = "  " + std::to_string(status) + "  ";

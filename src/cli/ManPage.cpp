@@ -2,6 +2,8 @@
 
 #include "cli/OptionTable.h"
 
+#include <utility>
+
 namespace {
 
 //! text as roff prints it literally: backslashes and hyphens escaped, the help's line breaks
@@ -35,20 +37,58 @@ std::string OptionItems(std::span<const OptionEntry> options) {
     std::string text;
     for (const OptionEntry& option : options) {
         text += ".TP\n";
-        if (!option.shortName.empty()) text += "\\fB" + Roff(option.shortName) + "\\fR, ";
-        text += "\\fB" + Roff(option.longName) + "\\fR";
+        // Appended piece by piece: "literal" + std::string trips a false -Wrestrict warning in
+        // GCC 12's optimised builds.
+        if (!option.shortName.empty())
+            text.append("\\fB").append(Roff(option.shortName)).append("\\fR, ");
+        text.append("\\fB").append(Roff(option.longName)).append("\\fR");
         if (!option.valueName.empty()) {
-            const std::string value = "\\fI" + Roff(option.valueName) + "\\fR";
-            text += option.valueOptional ? " [" + value + "]" : " " + value;
+            text.append(option.valueOptional ? " [" : " ").append("\\fI");
+            text.append(Roff(option.valueName)).append("\\fR");
+            if (option.valueOptional) text += "]";
         }
-        text += "\n" + Roff(option.help) + "\n";
+        text.append("\n").append(Roff(option.help)).append("\n");
+    }
+    return text;
+}
+
+//! The README's first tour: a run on the simulated board, what can be done with its capture,
+//! then the window.
+constexpr std::pair<std::string_view, std::string_view> kExamples[] = {
+    {"digirec capture.bin --headless --simulate end=16000000",
+     "A two-second run on the simulated board, without a window."},
+    {"digirec verify --counter capture.bin",
+     "Checks that the file, its sidecar and the simulated board's counter agree; it ends with "
+     "\"capture.bin: all holds\"."},
+    {"digirec pwm.bin --headless --simulate pattern=pwm,end=16000000",
+     "A PWM on D0 instead of the counter."},
+    {"digirec inspect pwm.bin --png pwm.png",
+     "What each channel did, as a table, and as a picture."},
+    {"digirec export pwm.bin --vcd pwm.vcd", "The capture for the waveform viewers."},
+    {"digirec capture.bin", "The window: the simulated board ends its transmission after 10 s."},
+};
+
+//! The documents installed with the README: docs/ keeps its name beside it.
+constexpr std::pair<std::string_view, std::string_view> kDocuments[] = {
+    {"README.md", "the short version"},
+    {"docs/usage.md",
+     "the command line in full, the simulated board, the window, a real vendor library"},
+    {"docs/formats.md", "the capture file, the sidecar, verify, export, inspect"},
+    {"docs/sigrok.md", "coming from sigrok: its options beside digirec's, decoding protocols"},
+};
+
+std::string Examples() {
+    std::string text = ".SH EXAMPLES\n";
+    for (const auto& [command, meaning] : kExamples) {
+        text += ".TP\n\\fB" + Roff(command) + "\\fR\n" + Roff(meaning) + "\n";
     }
     return text;
 }
 
 }  // namespace
 
-std::string ManPage::Text(std::string_view version, std::string_view simulationHelp) {
+std::string ManPage::Text(std::string_view version, std::string_view simulationHelp,
+                          std::string_view docFolder) {
     std::string page = ".TH DIGIREC 1 \"\" \"digirec " + Roff(version) + "\" \"User Commands\"\n";
     page += ".SH NAME\ndigirec \\- record the digital input stream of a USB digital I/O board\n";
     page += ".SH SYNOPSIS\n.B digirec\n[\\fIoptions\\fR] \\fICAPTURE_FILE\\fR\n";
@@ -80,11 +120,14 @@ std::string ManPage::Text(std::string_view version, std::string_view simulationH
     for (const auto& [status, meaning] : RecordExitStatusTable()) {
         page += ".TP\n" + std::to_string(status) + "\n" + Roff(meaning) + "\n";
     }
-    page += "The commands exit with 0 when done, 1 when they fail and 2 for a usage error.\n";
+    page += ".PP\nThe commands exit with 0 when done, 1 when they fail and 2 for a usage error.\n";
     page += ".SH SIMULATED BOARD\n.nf\n" + Roff(simulationHelp, false);
     if (page.back() != '\n') page += '\n';
-    page +=
-        ".fi\n.SH SEE ALSO\nThe README of digirec and its docs/usage.md, installed in "
-        "/usr/share/doc/digirec.\n";
+    page += ".fi\n" + Examples();
+    page += ".SH SEE ALSO\n\\fBsigrok\\-cli\\fR(1)\n.PP\nThe documents installed in \\%" +
+            Roff(docFolder) + ":\n";
+    for (const auto& [file, what] : kDocuments) {
+        page += ".TP\n\\%" + Roff(file) + "\n" + Roff(what) + "\n";
+    }
     return page;
 }

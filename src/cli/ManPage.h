@@ -7,5 +7,7 @@
 //! options, commands and exit statuses as --help, with the simulated board's settings.
 class ManPage {
 public:
-    static std::string Text(std::string_view version, std::string_view simulationHelp);
+    //! docFolder: where the README and docs/ are installed (/usr/share/doc/digirec).
+    static std::string Text(std::string_view version, std::string_view simulationHelp,
+                            std::string_view docFolder);
 };

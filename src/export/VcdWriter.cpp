@@ -126,7 +126,8 @@ std::string VcdWriter::Header() const {
             "count samples; they are not seconds.\n";
     }
     if (!d.gaps.empty()) {
-        header += "\t" + Plural(d.MissingSamples(), "sample is", "samples are") + " missing in " +
+        header += '\t';
+        header += Plural(d.MissingSamples(), "sample is", "samples are") + " missing in " +
                   Plural(d.gaps.size(), "gap", "gaps") +
                   " (failed frames): every wire is x there, and the times include them.\n";
         // Listed here rather than at each gap (see the class's note).
@@ -152,8 +153,11 @@ std::string VcdWriter::Header() const {
     header += "$end\n$timescale " + Timescale(d.sampleRateHz) + " $end\n";
     header += "$scope module digirec $end\n";
     for (size_t k = 0; k < d.channels.size(); ++k) {
-        header += "$var wire 1 " + std::string(1, static_cast<char>(kFirstId + k)) + " " +
-                  d.names[k] + " $end\n";
+        header.append("$var wire 1 ")
+            .append(1, static_cast<char>(kFirstId + k))
+            .append(" ")
+            .append(d.names[k])
+            .append(" $end\n");
     }
     if (d.bus) {
         const size_t width = d.channels.size();

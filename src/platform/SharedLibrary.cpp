@@ -208,9 +208,16 @@ void Unload(void* handle) {
     ::FreeLibrary(static_cast<HMODULE>(handle));
 }
 #else
+//! path as dlopen is to take it: the file at path. dlopen looks a name without a slash up on the
+//! system's library path, where a library of the same name would stand in for the file the user
+//! named, so such a name is made a path into the current folder.
+std::string FilePath(const std::string& path) {
+    return path.find('/') == std::string::npos ? "./" + path : path;
+}
+
 void* Load(const std::string& path, std::string& reason, int& /*otherBitness*/) {
     // RTLD_NOW: a library with unresolvable dependencies fails here, not in the middle of a run.
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = ::dlopen(FilePath(path).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* error = ::dlerror();
         reason = error != nullptr ? error : "unknown error";

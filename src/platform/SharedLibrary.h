@@ -15,6 +15,9 @@ public:
     //! missing dependency shows here and not in the middle of a run. An empty path loads
     //! nothing (the system would take it for the program itself).
     //!
+    //! Elsewhere path is the file at path: a name without a slash is the file of that name in
+    //! the current folder, never one found on the system's library path.
+    //!
     //! On Windows a bare file name is looked for next to the program, in the system folders
     //! and on PATH; a library given with its folder has the DLLs it needs looked for in that
     //! folder first. The reasons a user can act on (no such file, a DLL it needs missing, a

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "support/InScratchFolder.h"
+
 using platform::SharedLibrary;
 
 TEST(SharedLibrary, AnEmptyPathLoadsNothingRatherThanTheProgramItself) {
@@ -13,3 +17,19 @@ TEST(SharedLibrary, AnEmptyPathLoadsNothingRatherThanTheProgramItself) {
     EXPECT_FALSE(library.Error().empty());
     EXPECT_EQ(library.Symbol("malloc"), nullptr);
 }
+
+#ifndef _WIN32
+// A name without a slash names the file in the current folder, as a path does, and not a library
+// of that name on the system's library path (which the loader would otherwise take instead).
+TEST(SharedLibrary, ANameWithoutASlashIsTheFileInTheCurrentFolder) {
+    const InScratchFolder scratch("digirec_shared_library_name");
+    // libm.so.6 is on the system's library path and already loaded into this process.
+    EXPECT_FALSE(SharedLibrary("libm.so.6").IsLoaded()) << "the system's libm was loaded";
+
+    std::filesystem::copy_file(FAKE_VENDOR_LIBRARY, "libm.so.6");
+    const SharedLibrary library("libm.so.6");
+    ASSERT_TRUE(library.IsLoaded()) << library.Error();
+    EXPECT_NE(library.Symbol("GetDevices"), nullptr);
+    EXPECT_NE(SharedLibrary("./libm.so.6").Symbol("GetDevices"), nullptr);
+}
+#endif

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <span>
 #include <sstream>
 #include <stdexcept>
 
 #include "cli/OptionTable.h"
+#include "support/InScratchFolder.h"
 
 namespace {
 
@@ -96,6 +98,13 @@ const ParseCase kParseCases[] = {
               l.stream = true;
               l.syncSeconds = 0.001;
           })},
+    {"SyncWholeMilliseconds",
+     {"--stream", "--sync", "0.007", "c.bin"},
+     With(Capture("c.bin"),
+          [](CommandLine& l) {
+              l.stream = true;
+              l.syncSeconds = 0.007;
+          })},
     {"SyncLongest",
      {"--stream", "--sync", "4294967", "c.bin"},
      With(Capture("c.bin"),
@@ -164,6 +173,14 @@ const ParseCase kParseCases[] = {
                 e.start = 18446744073709551615u;
             })},
     // 0 is an external clock of unknown rate: one time step per sample.
+    {"ExportStartAndCountWithMultipliers",
+     {"export", "c", "--vcd", "o", "--start", "1M", "--count=16Ki"},
+     Export("c",
+            [](ExportOptions& e) {
+                e.vcdFile = "o";
+                e.start = 1'000'000;
+                e.count = 16'384;
+            })},
     {"ExportSampleRateZero",
      {"export", "c", "--vcd", "o", "--samplerate", "0"},
      Export("c",
@@ -189,6 +206,38 @@ const ParseCase kParseCases[] = {
      {"--samples", "1000000", "c"},
      With(Capture("c"), [](CommandLine& l) { l.samples = 1'000'000; })},
     {"SamplesOne", {"--samples=1", "c"}, With(Capture("c"), [](CommandLine& l) { l.samples = 1; })},
+    // Counts take the multipliers of logic analyzers' command lines: k, M, G are powers of
+    // 1000, Ki, Mi, Gi of 1024; a fraction where the count comes out whole.
+    {"SamplesKilo",
+     {"--samples", "2k", "c"},
+     With(Capture("c"), [](CommandLine& l) { l.samples = 2'000; })},
+    {"SamplesKiloUpperCase",
+     {"--samples", "2K", "c"},
+     With(Capture("c"), [](CommandLine& l) { l.samples = 2'000; })},
+    {"SamplesMega",
+     {"--samples=10M", "c"},
+     With(Capture("c"), [](CommandLine& l) { l.samples = 10'000'000; })},
+    {"SamplesGiga",
+     {"--samples", "1G", "c"},
+     With(Capture("c"), [](CommandLine& l) { l.samples = 1'000'000'000; })},
+    {"SamplesWithAFraction",
+     {"--samples", "2.50M", "c"},
+     With(Capture("c"), [](CommandLine& l) { l.samples = 2'500'000; })},
+    {"SamplesKibi",
+     {"--samples", "64Ki", "c"},
+     With(Capture("c"), [](CommandLine& l) { l.samples = 65'536; })},
+    {"SamplesGibi",
+     {"--samples", "3Gi", "c"},
+     With(Capture("c"), [](CommandLine& l) { l.samples = 3'221'225'472; })},
+    {"SamplesLargestWithAMultiplier",
+     {"--samples", "18446744073G", "c"},
+     With(Capture("c"), [](CommandLine& l) { l.samples = 18'446'744'073'000'000'000u; })},
+    {"FrameLimitKilo",
+     {"--frame-limit", "12k", "c"},
+     With(Capture("c"), [](CommandLine& l) { l.frameLimit = 12'000; })},
+    {"FrameLimitLargestWithAMultiplier",
+     {"--frame-limit", "2147483.647k", "c"},
+     With(Capture("c"), [](CommandLine& l) { l.frameLimit = 2'147'483'647u; })},
     {"TimeMilliseconds",
      {"--time", "500ms", "c"},
      With(Capture("c"), [](CommandLine& l) { l.timeMs = 500; })},
@@ -227,6 +276,16 @@ const ParseCase kParseCases[] = {
               l.helpTopic = CommandLine::Command::Export;
           })},
     {"FileNamedHelpAfterDoubleDash", {"--", "help"}, Capture("help")},
+    // What looks like a mistyped command (below) is a capture file after "--", or with an
+    // extension or a folder, or not first, or when it is too far from every command.
+    {"MistypedCommandAfterDoubleDash", {"--", "verfy"}, Capture("verfy")},
+    {"MistypedCommandWithAnExtension", {"verfy.bin"}, Capture("verfy.bin")},
+    {"MistypedCommandInAFolder", {"runs/verfy"}, Capture("runs/verfy")},
+    {"MistypedCommandNotFirst",
+     {"--headless", "verfy"},
+     With(Capture("verfy"), [](CommandLine& l) { l.headless = true; })},
+    {"TwoEditsFromHelp", {"hello"}, Capture("hello")},
+    {"ThreeEditsFromVerify", {"vrfy1"}, Capture("vrfy1")},
     {"VerifyShortHelp", {"verify", "-h"}, With(Verify(""), [](CommandLine& l) { l.help = true; })},
     {"ExportHelpNeedsNothingElse",
      {"export", "--help"},
@@ -308,14 +367,22 @@ const ErrorCase kErrorCases[] = {
     {"SyncBeyond32BitMilliseconds",
      {"--stream", "--sync", "4294967.296", "c"},
      "option --sync: 4294967.296 is out of range (0.001 to 4294967 seconds)"},
+    // Kept in whole milliseconds: a fraction of one would be rounded away unseen.
+    {"SyncFractionOfAMillisecond",
+     {"--stream", "--sync", "0.0015", "c"},
+     "option --sync: 0.0015 is not a whole number of milliseconds"},
+    {"SyncLongestAndAFraction",
+     {"--stream", "--sync", "4294966.9995", "c"},
+     "option --sync: 4294966.9995 is not a whole number of milliseconds"},
     {"SyncThatWouldWrap",
      {"--stream", "--sync=4294968", "c"},
      "option --sync: 4294968 is out of range (0.001 to 4294967 seconds)"},
     {"FrameLimitZero",
      {"--frame-limit", "0", "c"},
-     "option --frame-limit needs a whole number of at least 1, not \"0\""},
+     "option --frame-limit needs a whole number of at least 1, such as 5000, 10k, 2.5M, 1G or "
+     "64Ki, not \"0\""},
     {"FrameLimitNegative", {"--frame-limit=-1", "c"}, "--frame-limit needs a whole number"},
-    {"FrameLimitTrailingText", {"--frame-limit", "12k", "c"}, "not \"12k\""},
+    {"FrameLimitTrailingText", {"--frame-limit", "12x", "c"}, "not \"12x\""},
     // The acquisition thread's frame counter is 32-bit signed.
     {"FrameLimitTooLarge",
      {"--frame-limit", "2147483648", "c"},
@@ -338,7 +405,8 @@ const ErrorCase kErrorCases[] = {
      "--channels needs a value"},
     {"ExportNegativeStart",
      {"export", "c", "--vcd", "o", "--start", "-1"},
-     "option --start needs a whole number of at least 0, not \"-1\""},
+     "option --start needs a whole number of at least 0, such as 5000, 10k, 2.5M, 1G or 64Ki, "
+     "not \"-1\""},
     {"ExportStartTooLarge",
      {"export", "c", "--vcd", "o", "--start", "18446744073709551616"},
      "--start: 18446744073709551616 is too large"},
@@ -368,17 +436,65 @@ const ErrorCase kErrorCases[] = {
     {"SamplesTooLarge",
      {"--samples", "18446744073709551616", "c"},
      "--samples: 18446744073709551616 is too large"},
+    {"SamplesTooLargeWithAMultiplier",
+     {"--samples", "18446744074G", "c"},
+     "option --samples: 18446744074G is too large (at most 18446744073709551615)"},
+    {"SamplesDigitsTooLargeWithAMultiplier",
+     {"--samples", "18446744073709551616.5k", "c"},
+     "--samples: 18446744073709551616.5k is too large"},
+    {"FrameLimitTooLargeWithAMultiplier",
+     {"--frame-limit", "2Gi", "c"},
+     "option --frame-limit: 2Gi is too large (at most 2147483647)"},
+    {"SamplesUnknownMultiplier",
+     {"--samples", "10X", "c"},
+     "option --samples needs a whole number of at least 1, such as 5000, 10k, 2.5M, 1G or 64Ki, "
+     "not \"10X\""},
+    // Minutes or milli? Neither makes a count.
+    {"SamplesLowerCaseM", {"--samples", "10m", "c"}, "not \"10m\""},
+    {"SamplesMultiplierWithAUnit", {"--samples", "5kB", "c"}, "not \"5kB\""},
+    {"SamplesMultiplierAlone", {"--samples", "k", "c"}, "not \"k\""},
+    {"SamplesFractionWithoutMultiplier", {"--samples", "2.5", "c"}, "not \"2.5\""},
+    {"SamplesFractionThatIsNoCount", {"--samples", "1.0001k", "c"}, "not \"1.0001k\""},
+    {"SamplesTwoPoints", {"--samples", "1.2.3k", "c"}, "not \"1.2.3k\""},
+    {"SamplesZeroWithAMultiplier",
+     {"--samples", "0k", "c"},
+     "option --samples needs a whole number of at least 1"},
+    {"SamplesNegativeWithAMultiplier", {"--samples", "-1k", "c"}, "not \"-1k\""},
+    {"SamplesBlankBeforeTheMultiplier", {"--samples", "10 M", "c"}, "not \"10 M\""},
     {"TimeWithoutUnit",
      {"--time", "10", "c"},
      "option --time needs a duration such as 500ms, 10s, 5m or 2h, not \"10\""},
     {"TimeUnknownUnit", {"--time", "3d", "c"}, "--time needs a duration"},
-    {"TimeZero", {"--time", "0s", "c"}, "--time needs a duration"},
-    {"TimeUnderAMillisecond", {"--time", "0.4ms", "c"}, "--time needs a duration"},
+    {"TimeZero", {"--time", "0s", "c"}, "option --time: 0s is out of range (1ms to 8784h"},
+    {"TimeUnderAMillisecond",
+     {"--time", "0.4ms", "c"},
+     "option --time: 0.4ms is out of range (1ms to 8784h, 366 days)"},
+    {"TimeBeyondAYear", {"--time", "8785h", "c"}, "option --time: 8785h is out of range"},
+    {"TimeTwoPoints", {"--time", "1.2.3s", "c"}, "--time needs a duration"},
     {"TimeNegative", {"--time=-1s", "c"}, "--time needs a duration"},
     {"TimeMissing", {"c", "--time"}, "option --time needs a value"},
+    // A first argument close to a command, of no file that exists, is taken for a mistyping.
+    {"MistypedVerify",
+     {"verfy"},
+     "there is no command verfy: did you mean verify? (a capture file named so: digirec -- "
+     "verfy)"},
+    {"MistypedVerifyWithOptions", {"verifyy", "--headless"}, "did you mean verify?"},
+    {"MistypedExportSwapped", {"exprot", "c", "--vcd", "o"}, "did you mean export?"},
+    {"MistypedInspect", {"inspct", "c"}, "did you mean inspect?"},
+    {"MistypedHelp", {"hlep"}, "did you mean help?"},
+    {"CommandInCapitals", {"Verify", "c"}, "did you mean verify?"},
+    {"MistypedCommandBeforeHelp", {"verfy", "--help"}, "did you mean verify?"},
     {"HelpOnNoSuchCommand", {"help", "record"}, "there is no command record"},
     {"HelpOnTwoCommands", {"help", "verify", "export"}, "unexpected argument: export"},
 };
+
+// A file that exists is what the user means, however close its name is to a command's.
+TEST(CommandLineMistypedCommand, IsACaptureFileWhenOneOfThatNameExists) {
+    const InScratchFolder scratch("digirec_mistyped_command");
+    EXPECT_THROW(ParseCommandLine({"verfy"}), std::invalid_argument);
+    std::ofstream("verfy") << "x";
+    EXPECT_EQ(ParseCommandLine({"verfy"}).captureFile, "verfy");
+}
 
 class ParseErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
