@@ -126,10 +126,20 @@ SimulatedBoard::FramePlan SimulatedBoard::PlanFrame(uint32_t index, uint32_t poi
     if (settings_.vanishAfter != 0 && frame >= settings_.vanishAfter) vanished_.store(true);
     const Clock::time_point now = Clock::now();
     if (Every(settings_.blockEvery, frame)) return Fail(ErrorTimeout, now + timeout_);
-    if (Every(settings_.failEvery, frame)) return Fail(settings_.failCode);
-    const uint32_t samples = Every(settings_.shortEvery, frame) ? points / 2 : points;
+    const bool fails = Every(settings_.failEvery, frame);
+    const uint32_t samples = !fails && Every(settings_.shortEvery, frame) ? points / 2 : points;
     FramePlan plan = settings_.paced ? PlanPaced(samples, now) : Take(samples);
-    if (plan.result == 0) WaitForBus(plan, now);
+    if (plan.result != 0) return plan;
+    if (fails) return Lose(plan);
+    WaitForBus(plan, now);
+    return plan;
+}
+
+SimulatedBoard::FramePlan SimulatedBoard::Lose(FramePlan plan) const {
+    // The frame's samples have left the FIFO but never arrive, as when a transfer fails: the
+    // stream after it goes on a frame further, and the read still waits for them to exist.
+    plan.result = settings_.failCode;
+    plan.samples = 0;
     return plan;
 }
 

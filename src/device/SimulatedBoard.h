@@ -20,8 +20,9 @@
 //! (bus=), as over the board's USB link, so that no frame arrives faster than a real one. Input bit
 //! 0 (end of transmission) goes high once the clock has produced, or an unpaced stream has
 //! delivered, the configured number of samples. Faults come from the settings (see
-//! SimulatedBoardSettings::Help()). The counter is the default pattern; the settings may choose
-//! another (SignalPattern).
+//! SimulatedBoardSettings::Help()); a failed frame (fail-every) loses the samples it would have
+//! held, as a real lost transfer does, so the counter after it jumps by exactly the frame. The
+//! counter is the default pattern; the settings may choose another (SignalPattern).
 //!
 //! All present boards share the one stream: the program streams from one board at a time.
 //! One thread reads frames; any thread may call the other operations meanwhile.
@@ -85,6 +86,8 @@ private:
     FramePlan PlanFrame(uint32_t index, uint32_t points);
     FramePlan PlanPaced(uint32_t samples, Clock::time_point now);
     FramePlan Take(uint32_t samples);
+    //! A planned read turned into a failed frame: its samples are taken and lost.
+    FramePlan Lose(FramePlan plan) const;
     //! Makes a read that delivers last at least as long as its bytes take over the bus.
     void WaitForBus(FramePlan& plan, Clock::time_point now) const;
     void StartClock(Clock::time_point now);

@@ -89,7 +89,9 @@ constexpr Key kKeys[] = {
          s.endSamples =
              v == "never" ? Settings::Never : Number<uint64_t>(k, v, 0, Settings::Never - 1);
      }},
-    {"fail-every", "N", "every Nth frame read fails with fail-code and no data (default 0: never)",
+    {"fail-every", "N",
+     "every Nth frame read fails with fail-code and no data; the frame's samples are lost, so "
+     "the counter jumps by the frame's length (default 0: never)",
      [](Settings& s, V k, V v) { s.failEvery = Number<uint32_t>(k, v); }},
     {"fail-code", "CODE", "the error code of those failed frames (default 31)",
      [](Settings& s, V k, V v) { s.failCode = Number<uint32_t>(k, v, 1); }},

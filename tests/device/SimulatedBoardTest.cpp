@@ -304,6 +304,7 @@ TEST(SimulatedBoard, StreamCallsNeedAnOpenStream) {
 struct Outcome {
     uint32_t result;
     uint32_t samples;
+    uint32_t taken;  //!< Samples the read takes from the stream, delivered or lost
 };
 
 struct FaultCase {
@@ -317,7 +318,7 @@ void PrintTo(const FaultCase& c, std::ostream* os) {
 
 class SimulatedBoardFaults : public ::testing::TestWithParam<FaultCase> {};
 
-TEST_P(SimulatedBoardFaults, FramesFailAsConfiguredAndTheCounterSkipsNothing) {
+TEST_P(SimulatedBoardFaults, FramesFailAsConfiguredAndTheCounterJumpsByWhatWasLost) {
     auto board = OpenBoard(std::string("unpaced,") + GetParam().settings);
     uint64_t position = 0;
     for (size_t i = 0; i < GetParam().frames.size(); ++i) {
@@ -325,29 +326,42 @@ TEST_P(SimulatedBoardFaults, FramesFailAsConfiguredAndTheCounterSkipsNothing) {
         const Frame frame = ReadFrame(*board, 100);
         EXPECT_EQ(frame.result, expected.result) << "frame " << i + 1;
         ASSERT_EQ(frame.samples.size(), expected.samples) << "frame " << i + 1;
-        // A failed frame takes nothing from the stream; a short one takes only what it gives.
         EXPECT_TRUE(IsCounterFrom(frame.samples, position)) << "frame " << i + 1;
-        position += frame.samples.size();
+        position += expected.taken;
     }
 }
 
-constexpr Outcome kFull{0, 100};
-constexpr Outcome kHalf{0, 50};
-constexpr Outcome kGone{SimulatedBoard::ErrorNoBoard, 0};
-constexpr Outcome kTimedOut{SimulatedBoard::ErrorTimeout, 0};
-constexpr Outcome kFailed{SimulatedBoard::ErrorFrameFailed, 0};
+constexpr Outcome kFull{0, 100, 100};
+constexpr Outcome kHalf{0, 50, 50};
+constexpr Outcome kGone{SimulatedBoard::ErrorNoBoard, 0, 0};
+constexpr Outcome kTimedOut{SimulatedBoard::ErrorTimeout, 0, 0};
+// A failed frame loses its samples, as a lost transfer does: the next frame starts a frame on.
+constexpr Outcome kFailed{SimulatedBoard::ErrorFrameFailed, 0, 100};
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, SimulatedBoardFaults,
     ::testing::Values(
         FaultCase{"fail-every=3,fail-code=77",
-                  {kFull, kFull, {77, 0}, kFull, kFull, {77, 0}, kFull}},
+                  {kFull, kFull, {77, 0, 100}, kFull, kFull, {77, 0, 100}, kFull}},
         FaultCase{"short-every=2", {kFull, kHalf, kFull, kHalf}},
         FaultCase{"vanish-after=2", {kFull, kFull, kGone, kGone}},
         FaultCase{"block-every=2,timeout-ms=20", {kFull, kTimedOut, kFull, kTimedOut}},
-        // A frame that is due to fail fails, short or not.
+        // A frame that is due to fail fails, short or not, and loses a whole frame.
         FaultCase{"fail-every=2,short-every=3", {kFull, kFailed, kHalf, kFailed, kFull, kFailed}},
         FaultCase{"vanish-after=1,fail-every=1", {kFailed, kGone}}));
+
+TEST(SimulatedBoard, PacedFailedFrameWaitsForItsSamplesAndLosesThem) {
+    auto board = OpenBoard("clock=20000,fail-every=2");
+    ASSERT_EQ(board->VELMOR_ClearFIFO(0, 0), 0u);
+    const auto start = Clock::now();
+    ASSERT_EQ(ReadFrame(*board, 1000).result, 0u);  // 50 ms of samples
+    EXPECT_EQ(ReadFrame(*board, 1000).result, SimulatedBoard::ErrorFrameFailed);
+    // Failing at once would let the reader run ahead of the clock.
+    EXPECT_GE(Elapsed(start), 80.0);
+    const Frame next = ReadFrame(*board, 10);
+    ASSERT_EQ(next.result, 0u);
+    EXPECT_TRUE(IsCounterFrom(next.samples, 2000));
+}
 
 TEST(SimulatedBoard, VanishedBoardIsNoLongerPresent) {
     auto board = OpenBoard("unpaced,vanish-after=1");

@@ -76,6 +76,14 @@ TEST_P(DescribedRunTest, LeavesASidecarThatTellsTheFileAsItIs) {
     EXPECT_EQ(r.simulationSettings, c.settings);
     EXPECT_EQ(r.boardName, "Simulated DIO board");
     EXPECT_GT(r.durationSeconds, 0.0);
+    // The board loses a failed frame's samples: at its gap the counter jumps by exactly a
+    // frame, as the sidecar places it.
+    for (const FrameNote& note : r.failedFrames) {
+        if (note.atSample == 0 || note.atSample >= samples.size()) continue;
+        EXPECT_EQ(static_cast<uint16_t>(samples[note.atSample] - samples[note.atSample - 1]),
+                  static_cast<uint16_t>(FramePoints + 1))
+            << "at sample " << note.atSample;
+    }
     QString said;
     EXPECT_EQ(Verify(capture, &said), 0) << said.toStdString();
 }
