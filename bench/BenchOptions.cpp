@@ -21,7 +21,7 @@ uint64_t Number(std::string_view option, std::string_view text) {
 std::set<int> Sections(std::string_view text) {
     std::set<int> sections;
     for (char c : text) {
-        if (c >= '1' && c <= '5')
+        if (c >= '1' && c <= '6')
             sections.insert(c - '0');
         else if (c != ',')
             throw std::invalid_argument("bad part list '" + std::string(text) + "'");
@@ -56,6 +56,8 @@ BenchOptions BenchOptions::Parse(int argc, char** argv) {
             options.wholeRunSamples = Number(option, value);
         else if (option == "--stream-samples")
             options.streamSamples = Number(option, value);
+        else if (option == "--soak-seconds")
+            options.soakSeconds = Number(option, value);
         else if (option == "--work-dir")
             options.workDir = value;
         else if (option == "--digirec")
@@ -69,18 +71,20 @@ BenchOptions BenchOptions::Parse(int argc, char** argv) {
 }
 
 std::string BenchOptions::Usage() {
-    return "usage: digirec_bench [--help] [--runs N] [--sections 1,2,3,4,5] [--work-dir DIR]\n"
+    return "usage: digirec_bench [--help] [--runs N] [--sections 1,2,3,4,5,6] [--work-dir DIR]\n"
            "                     [--frames N] [--save-mib N] [--run-samples N]\n"
-           "                     [--stream-samples N] [--digirec PATH]\n"
+           "                     [--stream-samples N] [--soak-seconds N] [--digirec PATH]\n"
            "  --runs N          repetitions of every measurement (default 5); medians are shown\n"
            "  --sections LIST   1 pipeline capacity, 2 saving, 3 whole run, 4 paced run,\n"
-           "                    5 streaming\n"
+           "                    5 streaming, 6 soak (default 1,2,3,4,5: the soak takes ten\n"
+           "                    minutes, and runs once whatever --runs says)\n"
            "  --work-dir DIR    where capture files go: the disk measured (default ./bench-work)\n"
            "  --frames N        frames through the pipeline (default 100000)\n"
            "  --save-mib N      size of the saved capture (default 2048)\n"
            "  --run-samples N   end of transmission of the whole run (default 268435456)\n"
            "  --stream-samples N\n"
            "                    end of transmission of the streamed run (default 536870912)\n"
+           "  --soak-seconds N  length of the soak, streamed at 8 MHz (default 600)\n"
            "  --digirec PATH    the program to run (default: the one built with this)\n";
 }
 

@@ -14,9 +14,11 @@ struct BenchOptions {
     uint64_t wholeRunSamples = uint64_t{1} << 28;  //!< End of transmission, unpaced run
     uint64_t pacedSamples = 80'000'000;            //!< End of transmission, 8 MHz run
     uint64_t streamSamples = uint64_t{1} << 29;    //!< End of transmission, streamed run
+    uint64_t soakSeconds = 600;                    //!< Length of the paced streamed soak
     std::string workDir = "bench-work";            //!< Files go here: the disk under test
     std::string digirec;                           //!< The program; empty when not built
     std::string self;                              //!< This program, for its children
+    //! The soak (6) takes ten minutes: only when asked for.
     std::set<int> sections{1, 2, 3, 4, 5};
     bool help = false;
 

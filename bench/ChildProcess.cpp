@@ -99,7 +99,9 @@ ChildOutcome ChildProcess::Run(const std::vector<std::string>& argv, const Optio
     while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     outcome.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-    outcome.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    outcome.userSeconds = Seconds(usage.ru_utime);
+    outcome.systemSeconds = Seconds(usage.ru_stime);
+    outcome.cpuSeconds = outcome.userSeconds + outcome.systemSeconds;
     outcome.peakRssBytes = static_cast<uint64_t>(usage.ru_maxrss) * 1024;
     if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);

@@ -14,6 +14,8 @@ struct ChildOutcome {
     int signal = 0;             //!< The signal that ended it, if one did
     double wallSeconds = 0;     //!< From just before it was started to its end
     double cpuSeconds = 0;      //!< User plus system time of all its threads
+    double userSeconds = 0;     //!< Of which in the program itself
+    double systemSeconds = 0;   //!< Of which in the kernel on its behalf
     uint64_t peakRssBytes = 0;  //!< Its own peak resident memory
     std::string out;
     std::string err;

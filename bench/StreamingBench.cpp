@@ -32,6 +32,8 @@ namespace {
 constexpr double kRawWriteShareTarget = 0.5;
 constexpr double kFrameWriteShareTarget = 0.5;
 constexpr double kPacedCpuTarget = 0.03;
+//! The paced board's sample clock, its default.
+constexpr uint64_t kPacedClockHz = 8'000'000;
 constexpr double kPeakRssLimit = 64.0 * (1 << 20);
 //! Room left on the work disk beyond the largest file: the disk is shared.
 constexpr uint64_t kSpareBytes = uint64_t{1} << 30;
@@ -39,6 +41,8 @@ constexpr uint64_t kSpareBytes = uint64_t{1} << 30;
 //! collected by then; the last few frames before the end may still be in flight.
 constexpr uint64_t kFramesInFlight = 16;
 constexpr uint64_t kFrameSamples = 8192;
+//! digirec's exit status for a capture saved with frames lost.
+constexpr int kSavedWithLosses = 3;
 //! The raw writes' piece: 2^19 samples, a whole number of the counter's 65536-sample cycles,
 //! so one buffer holds the bytes of every piece of the file.
 constexpr size_t kRawPiece = size_t{1} << 20;
@@ -88,13 +92,16 @@ ChildProcess::Options HeadlessChild(const BenchOptions& options) {
 //! further options); the capture goes to path, written as it arrives unless side is
 //! Side::InMemory, with its sidecar unless told otherwise.
 ChildOutcome RunDigirec(const BenchOptions& options, Side side,
-                        const std::vector<std::string>& source, const std::string& path) {
+                        const std::vector<std::string>& source, const std::string& path,
+                        std::chrono::seconds limit = ChildProcess::Options{}.limit) {
     std::vector<std::string> argv{options.digirec, "--headless"};
     if (side != Side::InMemory) argv.emplace_back("--stream");
     if (side == Side::StreamedWithoutSidecar) argv.emplace_back("--no-sidecar");
     argv.insert(argv.end(), source.begin(), source.end());
     argv.push_back(path);
-    return ChildProcess::Run(argv, HeadlessChild(options));
+    ChildProcess::Options childOptions = HeadlessChild(options);
+    childOptions.limit = limit;
+    return ChildProcess::Run(argv, childOptions);
 }
 
 //! Why the program cannot be measured at all; nothing when it can.
@@ -105,14 +112,34 @@ std::optional<std::string> Unavailable(const BenchOptions& options) {
     return std::nullopt;
 }
 
+//! Whether the program is there and the work disk has room for a capture of samples samples;
+//! the reason it cannot run is reported (as skipped) when not.
+bool CanRun(const BenchOptions& options, uint64_t samples, Report& report) {
+    if (const auto reason = Unavailable(options)) {
+        report.Skipped(*reason);
+        return false;
+    }
+    const uint64_t free = FreeBytes(options.workDir);
+    report.Note("free on the work disk: " + FormatMiB(free));
+    // An in-memory run may write a few frames past the end, hence the spare room as well.
+    if (free < samples * 2 + kSpareBytes) {
+        report.Skipped("not enough free disk space for " + FormatMiB(samples * 2) + " plus 1 GiB");
+        return false;
+    }
+    return true;
+}
+
 //! Checks a finished run (untimed): exit status 0, a capture that reaches the end of
 //! transmission at endSamples (give or take the frames in flight), and `digirec verify
 //! --counter` content with the capture and its sidecar; a run told to write none has none, and
 //! its counter is checked here. Then removes both and lets the file system settle. The samples
-//! in the capture, or nothing (reported) when a check failed.
+//! in the capture, or nothing (reported) when a check failed. With lossesAllowed, a run saved
+//! with losses (exit status 3: a busy machine made the board overrun) passes too, and its
+//! capture may fall short of endSamples by what was lost; its gaps are still checked.
 std::optional<uint64_t> CheckAndRemove(const BenchOptions& options, const ChildOutcome& outcome,
                                        const ScopedPath& capture, const ScopedPath& sidecar,
-                                       bool withSidecar, uint64_t endSamples, Report& report) {
+                                       bool withSidecar, uint64_t endSamples, Report& report,
+                                       bool lossesAllowed = false) {
     struct RemoveOnExit {
         const BenchOptions& options;
         const ScopedPath& capture;
@@ -123,13 +150,14 @@ std::optional<uint64_t> CheckAndRemove(const BenchOptions& options, const ChildO
             SettleFolder(options.workDir);
         }
     } removeOnExit{options, capture, sidecar};
-    if (!outcome.Succeeded()) {
+    const bool savedWithLosses = lossesAllowed && outcome.exitCode == kSavedWithLosses;
+    if (!outcome.Succeeded() && !savedWithLosses) {
         report.Failed("digirec: " + outcome.Describe());
         return std::nullopt;
     }
     const uint64_t samples = FileSize(capture.Path()) / 2;
     const uint64_t minimumSamples =
-        endSamples - std::min(endSamples, kFramesInFlight * kFrameSamples);
+        savedWithLosses ? 0 : endSamples - std::min(endSamples, kFramesInFlight * kFrameSamples);
     if (samples < minimumSamples) {
         report.Failed("the capture holds " + std::to_string(samples) + " samples, fewer than " +
                       std::to_string(minimumSamples));
@@ -431,14 +459,7 @@ void MeasureStreaming(const BenchOptions& options, Report& report) {
             std::to_string(samples) +
             " (launch to exit, with the sidecar).\n"
             "   Each capture is checked (digirec verify --counter, untimed) and removed.");
-    if (const auto reason = Unavailable(options)) return report.Skipped(*reason);
-    const uint64_t free = FreeBytes(options.workDir);
-    report.Note("free on the work disk: " + FormatMiB(free));
-    // The in-memory run may write a few frames past the end, hence the spare room as well.
-    if (free < samples * 2 + kSpareBytes) {
-        return report.Skipped("not enough free disk space for " + FormatMiB(samples * 2) +
-                              " plus 1 GiB");
-    }
+    if (!CanRun(options, samples, report)) return;
     StreamingFigures figures;
     constexpr int kSideCount = static_cast<int>(std::size(kSides));
     constexpr int kWarmSideCount = static_cast<int>(std::size(kWarmSides));
@@ -456,6 +477,48 @@ void MeasureStreaming(const BenchOptions& options, Report& report) {
     }
     AddRows(figures, report);
     AddWarmRows(figures, report);
+}
+
+void MeasureSoak(const BenchOptions& options, Report& report) {
+    const uint64_t samples = options.soakSeconds * kPacedClockHz;
+    report.Section(
+        "6. Soak: digirec --headless --stream --simulate end=" + std::to_string(samples) +
+            " (8 MHz, " + std::to_string(options.soakSeconds) + " s)",
+        "one run after a 5 s pause, launch to exit, with its sidecar; CPU time of the "
+        "whole process (all\n   threads), user and system, over its wall time; its "
+        "peak resident memory. The capture is\n   checked (digirec verify --counter, "
+        "untimed) and removed.");
+    if (!CanRun(options, samples, report)) return;
+    LetFreedMemoryGoBackToTheHost();
+    const ScopedPath capture(options.workDir + "/soak.cap");
+    const ScopedPath sidecar(capture.Path() + ".json");
+    // The run ends at the board's end of transmission; it is given twice its length and more
+    // before it counts as hung.
+    const auto limit = std::chrono::seconds(2 * options.soakSeconds + 300);
+    const ChildOutcome outcome =
+        RunDigirec(options, Side::Streamed, {"--simulate", "end=" + std::to_string(samples)},
+                   capture.Path(), limit);
+    if (!CheckAndRemove(options, outcome, capture, sidecar, true, samples, report, true)) return;
+    const double wall = outcome.wallSeconds;
+    const double load = outcome.cpuSeconds / wall;
+    report.Add({"CPU / wall", Percent(load), Percent(kPacedCpuTarget),
+                FormatRatio(load / kPacedCpuTarget), "<= 3 % of one core",
+                load <= kPacedCpuTarget});
+    report.Add({"  user", Percent(outcome.userSeconds / wall), "-", "-", "-", std::nullopt});
+    report.Add({"  system", Percent(outcome.systemSeconds / wall), "-", "-", "-", std::nullopt});
+    const auto rss = static_cast<double>(outcome.peakRssBytes);
+    report.Add({"peak RSS", FormatMiB(outcome.peakRssBytes),
+                FormatMiB(static_cast<uint64_t>(kPeakRssLimit)), FormatRatio(rss / kPeakRssLimit),
+                "< 64 MiB", rss < kPeakRssLimit});
+    report.Add({"wall time", FormatSeconds(wall), "-", "-", "-", std::nullopt});
+    const bool lost = outcome.exitCode == kSavedWithLosses;
+    report.Add({"frames lost", lost ? "some" : "none", "-", "-", "none", !lost});
+    // The program's summary says how many, and why.
+    const size_t said = outcome.err.find("frames lost");
+    if (said != std::string::npos)
+        report.Note(outcome.err.substr(said, outcome.err.find('\n', said) - said));
+    report.Note("CPU seconds: user " + FormatRatio(outcome.userSeconds) + ", system " +
+                FormatRatio(outcome.systemSeconds));
 }
 
 }  // namespace bench

@@ -17,6 +17,11 @@ namespace bench {
 //! one thread filling frames from a few reused buffers and writing them (FrameWriteChild).
 void MeasureStreaming(const BenchOptions& options, Report& report);
 
+//! The soak: one streamed run at the board's own pace (8 MHz) for options.soakSeconds, its CPU
+//! time (user and system, as shares of one core) and peak memory, its capture checked with
+//! `digirec verify --counter`. Once, whatever options.runs says: it takes ten minutes.
+void MeasureSoak(const BenchOptions& options, Report& report);
+
 //! Child: bytes of the counter written to a new file at path in 1 MiB write() calls, all from
 //! one 1 MiB buffer, timed from open to close; then the file is removed. Prints seconds.
 int PieceWriteChild(const std::string& path, uint64_t bytes);

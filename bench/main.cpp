@@ -67,6 +67,7 @@ int RunDriver(bench::BenchOptions options) {
     if (options.sections.count(3)) bench::MeasureWholeRun(options, report);
     if (options.sections.count(4)) bench::MeasurePacedRun(options, report);
     if (options.sections.count(5)) bench::MeasureStreaming(options, report);
+    if (options.sections.count(6)) bench::MeasureSoak(options, report);
     report.Summary();
     return report.ExitStatus();
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds digirec and its benchmarks in Release (build/bench) and runs every benchmark, printing
-# each figure beside its bound, the ratio and whether the target holds. Capture files go to
+# each figure beside its bound, the ratio and whether the target holds; the ten-minute soak
+# only with --sections 6. Capture files go to
 # build/bench/bench-work (the build folder's disk) and are deleted after each run.
 # Usage: bench/run.sh [digirec_bench options, e.g. --runs 7 --sections 1,2]
 set -euo pipefail
