@@ -110,7 +110,8 @@ report() {
     local IFS=,
     echo "test.sh: ${summary[*]:-nothing run}; total $(duration $((SECONDS - started))); $(
         ccache --show-log-stats 2>/dev/null |
-            awk '/^ *Hits:/ { print "ccache hits", $2, "of", $4; exit }')" | sed 's/,/, /g' >&2
+            awk '/^ *Hits:/ { print "ccache hits", $2, "of", $4; found = 1; exit }
+                 END { if (!found) print "nothing compiled" }')" | sed 's/,/, /g' >&2
     [ $status -eq 0 ] && [ -z "$current" ] && echo "test.sh: all passed" >&2
     return $status
 }
