@@ -4,6 +4,8 @@
 # simulated VELMOR.dll in the folder "simulated". Then unpacks each and runs digirec.exe from
 # it under Wine with the simulated library copied beside it (the 32-bit one under 32-bit Wine).
 # Usage: scripts/make-windows-zips.sh [--no-check]
+# DIGIREC_ZIP_BUILD_WIN64 and DIGIREC_ZIP_BUILD_WIN32 name Release builds made already (as
+# ./test.sh's Windows builds are) to take the programs from instead of configuring new ones.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 version=$(sed -n 's/^project(digirec VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -15,9 +17,16 @@ command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -
 for flavour in win64:x86_64:32 win32:i686:64; do
     IFS=: read -r name triple other <<<"$flavour"
     bits=${name#win}
-    build="build/zip-$name"
-    cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$triple.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DDIGIREC_TESTS=OFF -DDIGIREC_BENCH=OFF "${launcher[@]}" >/dev/null
+    given="DIGIREC_ZIP_BUILD_${name^^}"
+    build=${!given:-build/zip-$name}
+    if [ -n "${!given:-}" ]; then
+        grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt" ||
+            { echo "make-windows-zips: $given=$build is not a Release build" >&2; exit 1; }
+    else
+        cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$triple.cmake" \
+            -DCMAKE_BUILD_TYPE=Release -DDIGIREC_TESTS=OFF -DDIGIREC_BENCH=OFF "${launcher[@]}" \
+            >/dev/null
+    fi
     cmake --build "$build" -j "$(nproc)" --target digirec digirecw simulated_library >&2
     zip="digirec-$version-$name"
     stage="$out/$zip"
@@ -42,7 +51,8 @@ done
 check="$out/check"
 rm -rf "$check"
 mkdir -p "$check"
-export WINEPREFIX="$check/wine/prefix" HOME="$check/wine/home" WINEDEBUG=-all
+# Wine's prefix is kept from one run to the next: making a new one takes Wine a while.
+export WINEPREFIX="$out/wine/prefix" HOME="$out/wine/home" WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe,mscoree,mshtml,winedbg.exe=d"
 mkdir -p "$WINEPREFIX" "$HOME"
 trap 'wineserver -k 2>/dev/null || true' EXIT

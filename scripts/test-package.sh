@@ -7,7 +7,8 @@
 # removed again at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-deb=$(scripts/make-package.sh build/package | tail -1)
+# DIGIREC_PACKAGE_BUILD: the build folder to make it in (./test.sh's plain build is one).
+deb=$(scripts/make-package.sh "${DIGIREC_PACKAGE_BUILD:-build/package}" | tail -1)
 deb=$(cd "$(dirname "$deb")" && pwd)/$(basename "$deb")
 version=$(sed -n 's/^project(digirec VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 work=$(mktemp -d /tmp/digirec-package.XXXXXX)

@@ -4,8 +4,10 @@
 # Wine gets its own HOME and prefix inside the build folder, never the user's.
 # DIGIREC_WINDOWS_ARCH=i686 builds for 32-bit Windows instead (run under 32-bit Wine);
 # DIGIREC_WINDOWS_BUILD chooses the build folder (default build/windows, build/windows32);
-# DIGIREC_WINDOWS_TESTS, a ctest -R pattern, runs only those tests, and then only
-# DIGIREC_WINDOWS_TARGETS are built; DIGIREC_WINDOWS_BUILD_ONLY=1 builds and runs nothing.
+# DIGIREC_WINDOWS_TESTS, a ctest -R pattern, runs only those tests; DIGIREC_WINDOWS_TARGETS
+# builds only those targets; DIGIREC_WINDOWS_BUILD_ONLY=1 builds and runs nothing;
+# DIGIREC_WINDOWS_BUILD_TYPE is the CMake build type (default RelWithDebInfo; ./test.sh builds
+# Release, so that the tests run on what the zips ship).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 arch=${DIGIREC_WINDOWS_ARCH:-x86_64}
@@ -14,14 +16,16 @@ default_build=build/windows
 build=${DIGIREC_WINDOWS_BUILD:-$default_build}
 tests=()
 targets=()
-if [ -n "${DIGIREC_WINDOWS_TESTS:-}" ]; then
-    tests=(-R "$DIGIREC_WINDOWS_TESTS")
-    read -r -a targets <<<"--target ${DIGIREC_WINDOWS_TARGETS:-all}"
-fi
+[ -z "${DIGIREC_WINDOWS_TESTS:-}" ] || tests=(-R "$DIGIREC_WINDOWS_TESTS")
+[ -z "${DIGIREC_WINDOWS_TARGETS:-}" ] || read -r -a targets <<<"--target $DIGIREC_WINDOWS_TARGETS"
+launcher=()
+command -v ccache >/dev/null &&
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 # The toolchain alone chooses what a Windows build holds (no Qt window, no benchmarks), as it
 # does for a user who configures with nothing else.
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDIGIREC_WERROR=ON >/dev/null
+    -DCMAKE_BUILD_TYPE="${DIGIREC_WINDOWS_BUILD_TYPE:-RelWithDebInfo}" -DDIGIREC_WERROR=ON \
+    "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)" "${targets[@]}"
 # Where Wine cannot run this build (32-bit Wine on a kernel without 32-bit programs).
 [ -z "${DIGIREC_WINDOWS_BUILD_ONLY:-}" ] || exit 0
