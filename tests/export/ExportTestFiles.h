@@ -148,9 +148,12 @@ inline SigrokReading ReadWithSigrok(const std::string& file, bool vcd) {
         reading.samples.erase(0, end + 1);
     } else {
         const std::string show = file + ".sigrok.show";
-        std::system(("'" + SigrokCli() + "'" + (vcd ? " -I vcd" : "") + " -i '" + file +
-                     "' --show >'" + show + "' 2>&1")
-                        .c_str());
+        // Whatever its status, what it printed is read: a rate it did not show stays 0, and the
+        // test that needs it fails on that.
+        const int status = std::system(("'" + SigrokCli() + "'" + (vcd ? " -I vcd" : "") +
+                                        " -i '" + file + "' --show >'" + show + "' 2>&1")
+                                           .c_str());
+        static_cast<void>(status);
         const std::string shown = ReadFile(show);
         const std::string key = "Samplerate: ";
         if (const size_t at = shown.find(key); at != std::string::npos)
