@@ -150,8 +150,8 @@ inline SigrokReading ReadWithSigrok(const std::string& file, bool vcd) {
         const std::string show = file + ".sigrok.show";
         // Whatever its status, what it printed is read: a rate it did not show stays 0, and the
         // test that needs it fails on that.
-        const int status = std::system(("'" + SigrokCli() + "'" + (vcd ? " -I vcd" : "") +
-                                        " -i '" + file + "' --show >'" + show + "' 2>&1")
+        const int status = std::system(("'" + SigrokCli() + "'" + (vcd ? " -I vcd" : "") + " -i '" +
+                                        file + "' --show >'" + show + "' 2>&1")
                                            .c_str());
         static_cast<void>(status);
         const std::string shown = ReadFile(show);
