@@ -188,7 +188,7 @@ inline ExportDescription Whole(uint64_t count, const std::string& source = "capt
     d.captureSamples = count;
     for (int channel = 0; channel < 16; ++channel) {
         d.channels.push_back(channel);
-        d.names.push_back("D" + std::to_string(channel));
+        d.names.push_back(std::to_string(channel).insert(0, 1, 'D'));
     }
     return d;
 }

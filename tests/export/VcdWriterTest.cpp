@@ -25,7 +25,7 @@ ExportDescription Channels(const std::vector<int>& channels, uint64_t samples) {
     ExportDescription d = Whole(samples);
     d.channels = channels;
     d.names.clear();
-    for (const int channel : channels) d.names.push_back("D" + std::to_string(channel));
+    for (const int channel : channels) d.names.push_back(std::to_string(channel).insert(0, 1, 'D'));
     return d;
 }
 

@@ -563,13 +563,12 @@ TEST(CommandLineTable, EveryOptionListedIsOneTheParserTakes) {
                 if (name.empty()) continue;
                 std::vector<std::string> arguments = t.command;
                 arguments.emplace_back(name);
-                // A value that every option with a value takes.
-                if (!option.valueName.empty()) arguments.emplace_back("1s");
-                if (option.longName == "--time") arguments.back() = "1s";
-                if (option.valueName == "N" || option.valueName == "SAMPLE" ||
-                    option.valueName == "SECONDS" || option.valueName == "HZ" ||
-                    option.valueName == "W")
-                    arguments.back() = "1";
+                // A value that every option with a value takes: a number, or a duration.
+                const bool number = option.longName != "--time" &&
+                                    (option.valueName == "N" || option.valueName == "SAMPLE" ||
+                                     option.valueName == "SECONDS" || option.valueName == "HZ" ||
+                                     option.valueName == "W");
+                if (!option.valueName.empty()) arguments.emplace_back(number ? "1" : "1s");
                 if (option.longName == "--json" && t.command.empty())
                     arguments.emplace_back("--list");
                 if (option.longName == "--sync") arguments.emplace_back("--stream");
