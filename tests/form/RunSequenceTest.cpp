@@ -314,8 +314,10 @@ TEST(RunErrorOutput, TakesEveryErrorOfTheLogOrOnlyThoseThatMustBeHeardBesideIt) 
         h.form.FormCreate();
         ASSERT_TRUE(h.DispatchUntil([&] { return !h.form.RunInProgress(); }));
 
-        const std::string cannot =
-            "Cannot open the capture file \"" + h.captureFile + "\": No such file or directory.";
+        // Each system words its reason its own way.
+        CaptureFile probe;
+        const std::string cannot = "Cannot open the capture file \"" + h.captureFile +
+                                   "\": " + CaptureFile::ErrorText(probe.Open(h.captureFile)) + ".";
         Lines expected;
         if (everyError) {
             expected = {cannot + " This run's capture will not be saved.",
