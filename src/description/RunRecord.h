@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "description/FrameNote.h"
+#include "description/SegmentPlace.h"
 #include "description/StopReason.h"
 
 //! Everything a capture's sidecar says about it: how the samples are laid out, the board and
@@ -63,6 +64,11 @@ struct RunRecord {
 
     std::string checksumAlgorithm;  //!< "XXH3-64"
     std::string checksum;           //!< 16 lower-case hex digits, as xxhsum -H3 prints it
+
+    //! A segment of a run in segments: its place in the run. The rest of the record then
+    //! describes the segment as a capture of its own (its frames, gaps at its own samples,
+    //! its file), and run.stop_reason is "split" for every segment but the last.
+    std::optional<SegmentPlace> segment;
 };
 
 //! Whether the run was cut short by its file: a write that failed, a disk that fell behind.

@@ -11,7 +11,7 @@ struct ReasonNames {
     const char* text;
 };
 
-constexpr std::array<ReasonNames, 11> kReasons{{
+constexpr std::array<ReasonNames, 14> kReasons{{
     {StopReason::Unknown, "unknown", "unknown"},
     {StopReason::CompletionBit, "completion-bit",
      "the board signalled the end of the transmission (input bit 0)"},
@@ -24,6 +24,11 @@ constexpr std::array<ReasonNames, 11> kReasons{{
     {StopReason::WriteFailed, "write-failed", "writing the capture file failed"},
     {StopReason::SampleLimit, "sample-limit", "the sample limit was reached"},
     {StopReason::TimeLimit, "time-limit", "the time limit was reached"},
+    {StopReason::Split, "split", "the segment was full; the run went on in the next one"},
+    {StopReason::DiskSpace, "low-disk-space",
+     "the free space on the disk fell to the mark that --keep-free leaves"},
+    {StopReason::Interrupted, "interrupted",
+     "the run ended without its stop (a crash or a power cut)"},
 }};
 
 const ReasonNames& NamesOf(StopReason reason) {

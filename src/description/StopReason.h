@@ -15,6 +15,9 @@ enum class StopReason {
     WriteFailed,    //!< Streaming: writing the capture file failed (disk full, I/O error)
     SampleLimit,    //!< The run kept the samples asked for (--samples)
     TimeLimit,      //!< The run lasted the time asked for (--time)
+    Split,          //!< A segment's end: it reached its --split size or time, the run went on
+    DiskSpace,      //!< Free space on the disk fell to the --keep-free mark
+    Interrupted,    //!< The run never reached its stop (a crash, a power cut); found afterwards
 };
 
 //! The reason's key in the sidecar ("completion-bit", "frame-limit", ...).
