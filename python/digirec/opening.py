@@ -45,7 +45,9 @@ def _open_file(path, sidecar):
             f"the sidecar {path}.json describes another file: it gives "
             f"{sidecar['file']['bytes']:,} bytes of samples, {path} holds {held:,}")
     samples = sidecar["file"]["samples"] if sidecar is not None else held // 2
-    return Capture(path, sidecar, [Piece(path, 0, samples, f"the capture {path}")])
+    # Without a sidecar the file may still be growing (a stream).
+    piece = Piece(path, 0, samples, f"the capture {path}", complete=sidecar is not None)
+    return Capture(path, sidecar, [piece])
 
 
 def _open_run(index_path, index):
@@ -59,5 +61,5 @@ def _open_run(index_path, index):
             samples = max(samples, os.path.getsize(file) // 2)
         what = f"segment {entry['index']} ({entry['file']})"
         pieces.append(Piece(file, entry["first_sample"], samples, what,
-                            kept=entry["state"] != "let-go"))
+                            kept=entry["state"] != "let-go", complete=entry["state"] != "open"))
     return Capture(index_path[:-len(".json")], index, pieces, index_path=index_path)

@@ -17,16 +17,19 @@ def is_compressed(path):
 class Piece:
     """Samples first_sample up to first_sample + samples of a capture, held in path.
 
-    what names it in messages ("the capture x.bin", "segment 2, x.000002.bin"); a piece let go
-    (kept is False) has samples in the numbering and no file. The file is opened on first read.
+    what names it in messages ("the capture x.bin", "segment 2 (x.000002.bin)"); a piece let go
+    (kept is False) has samples in the numbering and no file. A piece that is complete holds
+    exactly its samples; one still being written may hold more by now. The file is opened on
+    first read.
     """
 
-    def __init__(self, path, first_sample, samples, what, kept=True):
+    def __init__(self, path, first_sample, samples, what, kept=True, complete=True):
         self.path = os.fspath(path)
         self.first_sample = first_sample
         self.samples = samples
         self.what = what
         self.kept = kept
+        self.complete = complete
         self._source = None
 
     @property
@@ -59,11 +62,11 @@ class Piece:
                                f"(samples {self.first_sample:,} to {self.end:,})")
         compressed = SeekableZstd(self.path) if is_compressed(self.path) else None
         held = compressed.size if compressed else os.path.getsize(self.path)
-        if held < self.samples * 2:
+        if held < self.samples * 2 or (self.complete and held != self.samples * 2):
             if compressed:
                 compressed.close()
-            raise CaptureError(f"{self.what} holds {held:,} bytes where "
-                               f"{self.samples * 2:,} are described")
+            raise CaptureError(f"{self.what} holds {held:,} bytes of samples where "
+                               f"{self.samples * 2:,} are described: it is another file")
         # A raw file is mapped as far as the piece is known to hold: one that grows while it
         # is read (a stream) keeps its first bytes as they are.
         source = compressed or np.memmap(self.path, SAMPLE, "r", shape=(self.samples,))

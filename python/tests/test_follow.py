@@ -59,6 +59,8 @@ def test_a_growing_file_is_followed_to_the_sidecar_that_ends_it(source, tmp_path
         writer.start()
         got = collected(capture.follow(timeout=30))
         writer.join()
+        # What it held when opened reads as then, however much the file has grown since.
+        assert np.array_equal(capture[:], np.frombuffer(content[:1000], "<u2"))
     assert np.array_equal(got, np.frombuffer(content, "<u2"))
 
 

@@ -148,6 +148,11 @@ def corrupt(tmp_path, gappy, how):
         index = make_run(gappy, tmp_path, "run.bin", frames_per_segment=3)
         os.remove(tmp_path / segment_name("run.bin", 2))
         return index
+    if how == "segment of another length":
+        index = make_run(gappy, tmp_path, "run.bin", frames_per_segment=3)
+        with open(tmp_path / segment_name("run.bin", 2), "ab") as file:
+            file.write(b"\0\0")
+        return index
     if how == "sidecar of another file":
         with open(gappy, "ab") as file:
             file.write(b"\0\0")
@@ -182,6 +187,8 @@ def corrupt(tmp_path, gappy, how):
 @pytest.mark.parametrize("how, words", [
     ("segment missing", r"segment 2 \(run.000002.bin\) is missing: there is no .*run.000002.bin "
                         r"\(samples 24,576 to 49,152\)"),
+    ("segment of another length", r"segment 2 \(run.000002.bin\) holds 49,154 bytes of samples "
+                                  r"where 49,152 are described: it is another file"),
     ("sidecar of another file", r"the sidecar .*gappy.bin.json describes another file: it gives "
                                 r"[\d,]+ bytes of samples, .*gappy.bin holds [\d,]+"),
     ("later version", r"the sidecar .*gappy.bin.json is of format version 2, newer than this "
