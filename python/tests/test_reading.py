@@ -205,3 +205,15 @@ def test_what_cannot_be_read_is_said_in_words(gappy, tmp_path, how, words):
     with pytest.raises(digirec.CaptureError, match=words):
         with digirec.open(corrupt(tmp_path, gappy, how)) as capture:
             capture.read(0, len(capture))
+
+
+def test_a_range_is_read_from_the_frames_that_hold_it_alone(tmp_path):
+    content = np.arange(50000, dtype="<u2").tobytes()
+    path = write_seekable(content, tmp_path / "c.bin.zst", 20000)  # 10,000 samples a frame
+    with open(path, "r+b") as file:  # the first frame's data, spoilt
+        file.seek(20)
+        file.write(b"\xff" * 16)
+    capture = digirec.open(path)
+    assert np.array_equal(capture.read(10000, 30000), np.arange(10000, 40000))
+    with pytest.raises(digirec.CaptureError, match="c.bin.zst: frame 0 cannot be decompressed"):
+        capture.read(9999, 2)
