@@ -12,6 +12,7 @@ import numpy as np
 import pytest
 
 import digirec
+from conftest import write_seekable
 from handmade_run import make_run
 
 PER_FRAME = 8192
@@ -161,7 +162,6 @@ def test_a_segment_let_go_before_it_was_read_is_said(source, tmp_path):
 
 
 def test_a_compressed_capture_is_followed_once_complete(source, tmp_path):
-    from conftest import write_seekable
     content = open(source, "rb").read()
     path = tmp_path / "c.bin.zst"
     write_seekable(content, path, 50000)
