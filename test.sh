@@ -3,9 +3,10 @@
 # errors, then the names and layout of the C++ files that changed (scripts/check-style.sh says
 # which), the same tests under AddressSanitizer + UndefinedBehaviorSanitizer, the Qt-free parts
 # under ThreadSanitizer, the core built for 64-bit Windows and tested under Wine, the parts that
-# differ in 32-bit Windows under 32-bit Wine, the Debian package and the Windows zips.
+# differ in 32-bit Windows under 32-bit Wine, the Debian package, the Windows zips and the
+# Windows installers.
 # Usage: ./test.sh [STAGE...]  (default: all of them, in this order)
-#   plain asan tsan windows windows32 package zips style
+#   plain asan tsan windows windows32 package zips installers style
 # Each stage says how long it took, and the last line sums them up.
 #
 # Each source is compiled once where once serves: the plain build is the package's build (its
@@ -15,7 +16,7 @@
 # clone: a second run, or a clone in another folder, compiles only what changed.
 set -euo pipefail
 cd "$(dirname "$0")"
-all_stages=(plain style asan tsan windows windows32 package zips)
+all_stages=(plain style asan tsan windows windows32 package zips installers)
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")
 for stage in "${stages[@]}"; do
@@ -27,7 +28,7 @@ done
 wine32=()
 scripts/runs-32-bit.sh && wine32=(wine32:i386)
 scripts/install-deps.sh ccache g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine \
-    "${wine32[@]}" xvfb xxhash sigrok-cli lintian man-db clang-tidy clang-format
+    "${wine32[@]}" xvfb xxhash sigrok-cli lintian man-db clang-tidy clang-format wixl msitools
 
 # ccache: paths below the clone are hashed relative to it, and -g's working directory not at
 # all, so that a clone in another folder finds what this one compiled.
@@ -60,6 +61,15 @@ windows32() {
         scripts/test-windows.sh
 }
 
+# The programs of both Windows builds, whether or not their stages ran: what the zips and the
+# installers ship.
+windows_programs() {
+    DIGIREC_WINDOWS_BUILD_ONLY=1 DIGIREC_WINDOWS_TARGETS='digirec digirecw simulated_library' \
+        scripts/test-windows.sh
+    DIGIREC_WINDOWS_BUILD_ONLY=1 DIGIREC_WINDOWS_TARGETS='digirec digirecw simulated_library' \
+        DIGIREC_WINDOWS_ARCH=i686 scripts/test-windows.sh
+}
+
 ctest_suite() {  # build folder, ctest options...
     local build=$1; shift
     ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 "$@"
@@ -86,17 +96,14 @@ run_stage() {
                 echo "note: this machine's kernel runs no 32-bit programs, so neither does" \
                     "32-bit Wine: the 32-bit Windows build is built, its tests are not run" >&2
                 DIGIREC_WINDOWS_BUILD_ONLY=1 windows32
+                # What needs no Wine: the programs' headers and imports.
+                ctest --test-dir build/windows32 --output-on-failure -L contents
             else
                 windows32
             fi ;;
         package) scripts/test-package.sh ;;
-        zips)
-            # The programs of both Windows builds, whether or not their stages ran.
-            DIGIREC_WINDOWS_BUILD_ONLY=1 DIGIREC_WINDOWS_TARGETS='digirec digirecw simulated_library' \
-                scripts/test-windows.sh
-            DIGIREC_WINDOWS_BUILD_ONLY=1 DIGIREC_WINDOWS_TARGETS='digirec digirecw simulated_library' \
-                DIGIREC_WINDOWS_ARCH=i686 scripts/test-windows.sh
-            scripts/make-windows-zips.sh ;;
+        zips) windows_programs && scripts/make-windows-zips.sh ;;
+        installers) windows_programs && scripts/make-windows-installers.sh ;;
     esac
 }
 
