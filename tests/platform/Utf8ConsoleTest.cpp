@@ -12,6 +12,9 @@ namespace {
 class ConsoleCodePage : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Run with its output in a file or a pipe (as CTest runs it), the test has no console:
+        // it gets one of its own for the while.
+        if (::GetConsoleOutputCP() == 0) made_ = ::AllocConsole() != FALSE;
         original_ = ::GetConsoleOutputCP();
         if (original_ == 0 || !::SetConsoleOutputCP(850)) {
             GTEST_SKIP() << "no console whose code page can be set";
@@ -19,10 +22,12 @@ protected:
     }
     void TearDown() override {
         if (original_ != 0) ::SetConsoleOutputCP(original_);
+        if (made_) ::FreeConsole();
     }
 
 private:
     UINT original_ = 0;
+    bool made_ = false;
 };
 
 TEST_F(ConsoleCodePage, IsUtf8WhileTheProgramRunsAndTheUsersOwnAgainAfterwards) {
