@@ -53,10 +53,11 @@ build_plain() { scripts/make-package.sh build/plain >/dev/null; }
 export DIGIREC_WINDOWS_BUILD_TYPE=Release
 export DIGIREC_ZIP_BUILD_WIN64=build/windows DIGIREC_ZIP_BUILD_WIN32=build/windows32
 # 32-bit Windows: what differs from the 64-bit build (loading the vendor library, with its
-# __stdcall names and the other word size; the readouts' extended precision; the program).
+# __stdcall names and the other word size; the readouts' extended precision; the program and
+# its large address space).
 windows32() {
     DIGIREC_WINDOWS_ARCH=i686 \
-        DIGIREC_WINDOWS_TESTS='VendorLibrary|SharedLibrary|SimulatedLibrary|DeviceLibraryChoice|Readouts|NextThroughput|ProgramNeedsOnlyWindowsDlls' \
+        DIGIREC_WINDOWS_TESTS='VendorLibrary|SharedLibrary|SimulatedLibrary|DeviceLibraryChoice|Readouts|NextThroughput|ProgramNeedsOnlyWindowsDlls|ProgramIsLargeAddressAware' \
         DIGIREC_WINDOWS_TARGETS='core_tests form_tests digirec digirecw simulated_library' \
         scripts/test-windows.sh
 }
@@ -94,10 +95,11 @@ run_stage() {
         windows32)
             if [ ${#wine32[@]} -eq 0 ]; then
                 echo "note: this machine's kernel runs no 32-bit programs, so neither does" \
-                    "32-bit Wine: the 32-bit Windows build is built, its tests are not run" >&2
+                    "32-bit Wine: the 32-bit Windows build is built and its files checked, its" \
+                    "tests are not run" >&2
                 DIGIREC_WINDOWS_BUILD_ONLY=1 windows32
                 # What needs no Wine: the programs' headers and imports.
-                ctest --test-dir build/windows32 --output-on-failure -L contents
+                cmake --build build/windows32 --target check_program_contents
             else
                 windows32
             fi ;;

@@ -22,12 +22,13 @@ mkdir -p "$out"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# package NAME VERSION MSI: the package of one word size from its staged programs.
+# package NAME VERSION MSI: the package of one word size from its staged programs. wixl takes
+# its sources relative to where it runs.
 package() {
-    local name=$1 packageVersion=$2 msi=$3 arch=x86
+    local name=$1 packageVersion=$2 msi=$3 arch=x86 wxs="$PWD/packaging/digirec.wxs"
     [ "$name" = win64 ] && arch=x64
-    wixl --arch "$arch" -D Version="$packageVersion" -D Bits="${name#win}" \
-        -D Stage="$work/$name" -o "$msi" packaging/digirec.wxs
+    (cd "$work" && wixl --arch "$arch" -D Version="$packageVersion" -D Bits="${name#win}" \
+        -D Stage="$name" -o "$msi" "$wxs")
 }
 
 for name in win64 win32; do
@@ -55,6 +56,10 @@ uninstallEntry() {  # PRODUCT_CODE: succeeds while Windows lists the product as 
     wine reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$1" \
         >/dev/null 2>&1
 }
+shortcuts() {  # DRIVE_C: the Start-menu shortcuts named digirec, for all users or the user's
+    # (Wine puts a package's shortcuts for all users into the user's Start menu).
+    find "$1/ProgramData/Microsoft/Windows/Start Menu" "$1/users" -name digirec.lnk 2>/dev/null
+}
 msiexec() {  # ACTION MSI
     wine msiexec "$1" "$(winepath -w "$2")" /qn >/dev/null 2>&1
 }
@@ -66,21 +71,20 @@ check() {
     mkdir -p "$WINEPREFIX"
     wine wineboot >/dev/null 2>&1 || true
     local folder="$drive/Program Files/digirec" documents="$drive/users/$(id -un)/Documents"
-    local shortcut="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/digirec.lnk"
     local code
     code=$(property "$msi" ProductCode)
     msiexec /i "$msi" || { fail "$name: msiexec /i ended with an error"; return; }
     for file in digirec.exe digirecw.exe README.txt simulated/VELMOR.dll simulated/README.txt; do
         [ -f "$folder/$file" ] || fail "$name: $file was not installed in $folder"
     done
-    [ -f "$shortcut" ] || fail "$name: no Start-menu shortcut"
+    [ -n "$(shortcuts "$drive")" ] || fail "$name: no Start-menu shortcut"
     uninstallEntry "$code" || fail "$name: no uninstall entry $code"
 
     # The shortcut's own command line (its target and arguments, from the package), on the
     # console and on the simulated library, so that it ends by itself.
     local target arguments
     IFS=$'\t' read -r target arguments < <(msiinfo export "$msi" Shortcut | tr -d '\r' |
-        awk -F '\t' '$1 == "WindowShortcut" { print $4 "\t" $5 }')
+        awk -F '\t' '$1 == "WindowShortcut" { print $5 "\t" $6 }')
     target=${target/\[INSTALLDIR\]/$(winepath -w "$folder")\\}
     rm -rf "$documents/digirec"
     local status=0
@@ -107,7 +111,9 @@ check() {
 
     msiexec /x "$newer" || fail "$name: msiexec /x ended with an error"
     [ ! -e "$folder" ] || fail "$name: $folder is left after uninstalling"
-    [ ! -e "$shortcut" ] || fail "$name: the Start-menu shortcut is left after uninstalling"
+    [ -z "$(shortcuts "$drive")" ] || fail "$name: the Start-menu shortcut is left"
+    [ -z "$(ls -A "$drive/windows/Installer" 2>/dev/null)" ] ||
+        fail "$name: Windows Installer keeps a copy of the package after uninstalling"
     uninstallEntry "$newerCode" && fail "$name: the uninstall entry is left"
     wine reg query 'HKLM\Software\digirec' >/dev/null 2>&1 &&
         fail "$name: the registry key HKLM\\Software\\digirec is left"
@@ -121,7 +127,14 @@ if scripts/runs-32-bit.sh; then
 else
     echo "note: digirec-$version-win32.msi not installed: this machine's kernel runs no 32-bit" \
         "programs, nor 32-bit Wine; its contents are checked" >&2
-    msiinfo export "$out/digirec-$version-win32.msi" Directory | grep -q ProgramFilesFolder ||
+    msi="$out/digirec-$version-win32.msi"
+    # Read whole before grep -q, which would leave msiinfo writing into a closed pipe.
+    grep -q "^Template: Intel;" <<<"$(msiinfo suminfo "$msi")" ||
+        fail "win32: the package is not one for 32-bit Windows"
+    grep -q ProgramFilesFolder <<<"$(msiinfo export "$msi" Directory)" ||
         fail "win32: the package does not install under the 32-bit Program Files"
+    [ "$(msiinfo export "$msi" File | tr -d '\r' | awk -F '\t' 'NR > 3 { print $3 }' | sort |
+        tr '\n' ' ')" = "README.txt README.txt VELMOR.dll digirec.exe digirecw.exe " ] ||
+        fail "win32: the package does not hold the programs, the README and the simulated library"
 fi
 exit "$failures"
