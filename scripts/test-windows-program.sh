@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # digirec.exe as a Windows user runs it, under Wine: a complete capture through the simulated
-# VELMOR.dll beside it, no VELMOR.dll at all, a capture path outside ASCII, the console's code
-# page, and the help and export --sr in this build's own words.
+# VELMOR.dll beside it, no VELMOR.dll at all, a capture path outside ASCII, the window started
+# without a capture path, the console's code page, and the help and export --sr in this build's
+# own words.
 # Usage: scripts/test-windows-program.sh BUILD_FOLDER [LINUX_DIGIREC]
 # Wine's environment (WINEPREFIX and so on) must be set up already (test-windows.sh does).
 # With LINUX_DIGIREC, the Windows run's log must equal the Linux program's, line for line.
@@ -70,6 +71,23 @@ status=0
     status=$?
 [ "$status" -eq 0 ] || fail "exit status $status, not 0"
 [ -s "$work/$name" ] || fail "no file named $name"
+
+echo "-- the window started without a capture path records into Documents\\digirec" >&2
+# As a double-click starts it; the log's file is the run's own, named by its start time.
+cp "$build/digirecw.exe" "$work/"
+documents="$WINEPREFIX/drive_c/users/$(id -un)/Documents/digirec"
+rm -rf "$documents"
+(cd "$work" && DIGIREC_SIMULATE=end=400000 wine ./digirecw.exe >/dev/null 2>&1 &)
+for _ in $(seq 600); do
+    compgen -G "$documents/digirec_*.bin.json" >/dev/null && break
+    sleep 0.1
+done
+# The run has stopped by itself; closing the window (WM_CLOSE) ends the program.
+wine taskkill /im digirecw.exe >/dev/null 2>&1 || true
+captures=("$documents"/digirec_*.bin)
+[ -s "${captures[0]}" ] && [ -s "${captures[0]}.json" ] ||
+    fail "no capture in Documents\\digirec from the window started without a path"
+rm -rf "$documents"
 
 echo "-- on a console: UTF-8 while digirec runs, and the console's own code page afterwards" >&2
 # Wine gives a program a console only on a terminal: script(1) provides one. (Wine shows what
