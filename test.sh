@@ -3,10 +3,11 @@
 # errors, then the names and layout of the C++ files that changed (scripts/check-style.sh says
 # which), the same tests under AddressSanitizer + UndefinedBehaviorSanitizer, the Qt-free parts
 # under ThreadSanitizer, the core built for 64-bit Windows and tested under Wine, the parts that
-# differ in 32-bit Windows under 32-bit Wine, the Debian package and the Windows zips; and the
-# Python reader (python/) with pytest, against captures the plain build's program makes.
+# differ in 32-bit Windows under 32-bit Wine, the Debian package, the Windows zips and the
+# Windows installers; and the Python reader (python/) with pytest, against captures the plain
+# build's program makes.
 # Usage: ./test.sh [STAGE...]  (default: all of them, in this order)
-#   plain style asan tsan windows windows32 package zips python
+#   plain style asan tsan windows windows32 package zips installers python
 # Each stage says how long it took, and the last line sums them up.
 #
 # Each source is compiled once where once serves: the plain build is the package's build (its
@@ -16,7 +17,7 @@
 # clone: a second run, or a clone in another folder, compiles only what changed.
 set -euo pipefail
 cd "$(dirname "$0")"
-all_stages=(plain style asan tsan windows windows32 package zips python)
+all_stages=(plain style asan tsan windows windows32 package zips installers python)
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")
 for stage in "${stages[@]}"; do
@@ -28,7 +29,7 @@ done
 wine32=()
 scripts/runs-32-bit.sh && wine32=(wine32:i386)
 scripts/install-deps.sh ccache g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine \
-    "${wine32[@]}" xvfb xxhash sigrok-cli lintian man-db clang-tidy clang-format
+    "${wine32[@]}" xvfb xxhash sigrok-cli lintian man-db clang-tidy clang-format wixl msitools
 
 # ccache: paths below the clone are hashed relative to it, and -g's working directory not at
 # all, so that a clone in another folder finds what this one compiled.
@@ -53,12 +54,22 @@ build_plain() { scripts/make-package.sh build/plain >/dev/null; }
 export DIGIREC_WINDOWS_BUILD_TYPE=Release
 export DIGIREC_ZIP_BUILD_WIN64=build/windows DIGIREC_ZIP_BUILD_WIN32=build/windows32
 # 32-bit Windows: what differs from the 64-bit build (loading the vendor library, with its
-# __stdcall names and the other word size; the readouts' extended precision; the program).
+# __stdcall names and the other word size; the readouts' extended precision; the program and
+# its large address space).
 windows32() {
     DIGIREC_WINDOWS_ARCH=i686 \
-        DIGIREC_WINDOWS_TESTS='VendorLibrary|SharedLibrary|SimulatedLibrary|DeviceLibraryChoice|Readouts|NextThroughput|ProgramNeedsOnlyWindowsDlls' \
+        DIGIREC_WINDOWS_TESTS='VendorLibrary|SharedLibrary|SimulatedLibrary|DeviceLibraryChoice|Readouts|NextThroughput|ProgramNeedsOnlyWindowsDlls|ProgramIsLargeAddressAware' \
         DIGIREC_WINDOWS_TARGETS='core_tests form_tests digirec digirecw simulated_library' \
         scripts/test-windows.sh
+}
+
+# The programs of both Windows builds, whether or not their stages ran: what the zips and the
+# installers ship.
+windows_programs() {
+    DIGIREC_WINDOWS_BUILD_ONLY=1 DIGIREC_WINDOWS_TARGETS='digirec digirecw simulated_library' \
+        scripts/test-windows.sh
+    DIGIREC_WINDOWS_BUILD_ONLY=1 DIGIREC_WINDOWS_TARGETS='digirec digirecw simulated_library' \
+        DIGIREC_WINDOWS_ARCH=i686 scripts/test-windows.sh
 }
 
 ctest_suite() {  # build folder, ctest options...
@@ -85,19 +96,17 @@ run_stage() {
         windows32)
             if [ ${#wine32[@]} -eq 0 ]; then
                 echo "note: this machine's kernel runs no 32-bit programs, so neither does" \
-                    "32-bit Wine: the 32-bit Windows build is built, its tests are not run" >&2
+                    "32-bit Wine: the 32-bit Windows build is built and its files checked, its" \
+                    "tests are not run" >&2
                 DIGIREC_WINDOWS_BUILD_ONLY=1 windows32
+                # What needs no Wine: the programs' headers and imports.
+                cmake --build build/windows32 --target check_program_contents
             else
                 windows32
             fi ;;
         package) scripts/test-package.sh ;;
-        zips)
-            # The programs of both Windows builds, whether or not their stages ran.
-            DIGIREC_WINDOWS_BUILD_ONLY=1 DIGIREC_WINDOWS_TARGETS='digirec digirecw simulated_library' \
-                scripts/test-windows.sh
-            DIGIREC_WINDOWS_BUILD_ONLY=1 DIGIREC_WINDOWS_TARGETS='digirec digirecw simulated_library' \
-                DIGIREC_WINDOWS_ARCH=i686 scripts/test-windows.sh
-            scripts/make-windows-zips.sh ;;
+        zips) windows_programs && scripts/make-windows-zips.sh ;;
+        installers) windows_programs && scripts/make-windows-installers.sh ;;
         python)
             # Debian's Python, which finds Debian's numpy and zstandard (another python3 may
             # come first on the PATH).

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # digirec.exe as a Windows user runs it, under Wine: a complete capture through the simulated
-# VELMOR.dll beside it, no VELMOR.dll at all, and a capture path outside ASCII.
+# VELMOR.dll beside it, no VELMOR.dll at all, a capture path outside ASCII, the window started
+# without a capture path, the console's code page, and the help and export --sr in this build's
+# own words.
 # Usage: scripts/test-windows-program.sh BUILD_FOLDER [LINUX_DIGIREC]
 # Wine's environment (WINEPREFIX and so on) must be set up already (test-windows.sh does).
 # With LINUX_DIGIREC, the Windows run's log must equal the Linux program's, line for line.
@@ -69,6 +71,48 @@ status=0
     status=$?
 [ "$status" -eq 0 ] || fail "exit status $status, not 0"
 [ -s "$work/$name" ] || fail "no file named $name"
+
+echo "-- the window started without a capture path records into Documents\\digirec" >&2
+# As a double-click starts it; the log's file is the run's own, named by its start time.
+cp "$build/digirecw.exe" "$work/"
+documents="$WINEPREFIX/drive_c/users/$(id -un)/Documents/digirec"
+rm -rf "$documents"
+(cd "$work" && DIGIREC_SIMULATE=end=400000 wine ./digirecw.exe >/dev/null 2>&1 &)
+for _ in $(seq 600); do
+    compgen -G "$documents/digirec_*.bin.json" >/dev/null && break
+    sleep 0.1
+done
+# The run has stopped by itself; closing the window (WM_CLOSE) ends the program.
+wine taskkill /im digirecw.exe >/dev/null 2>&1 || true
+captures=("$documents"/digirec_*.bin)
+[ -s "${captures[0]}" ] && [ -s "${captures[0]}.json" ] ||
+    fail "no capture in Documents\\digirec from the window started without a path"
+rm -rf "$documents"
+
+echo "-- on a console: UTF-8 while digirec runs, and the console's own code page afterwards" >&2
+# Wine gives a program a console only on a terminal: script(1) provides one. (Wine shows what
+# the C library writes to a console in its own way, so the code page is checked, not the text;
+# it draws spaces as cursor moves, which the patterns allow for.)
+on_terminal() { script -qec "$1" /dev/null </dev/null | tr -d '\r' | sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g'; }
+on_terminal "wine '$build/tests/core_tests.exe' --gtest_filter='ConsoleCodePage.*'" \
+    >"$work/codepage.txt" 2>&1 || true
+grep -q "PASSED.*2 *tests" "$work/codepage.txt" && ! grep -q "SKIPPED" "$work/codepage.txt" ||
+    fail "the console code page tests: $(cat "$work/codepage.txt")"
+(cd "$work" && on_terminal 'wine cmd /c "chcp 850 & digirec.exe --version & chcp"') \
+    >"$work/chcp.txt" 2>&1 || true
+[ "$(grep -c "Active *code *page: *850" "$work/chcp.txt")" -eq 2 ] ||
+    fail "digirec.exe left the console in another code page: $(cat "$work/chcp.txt")"
+
+echo "-- the help and export's errors speak of what this build has" >&2
+(cd "$work" && wine ./digirec.exe --help >help.txt 2>&1) || fail "digirec.exe --help failed"
+grep -q "Ctrl+C, Ctrl+Break" "$work/help.txt" ||
+    fail "the help does not say how to stop a run on Windows"
+! grep -q "SIGINT" "$work/help.txt" || fail "the help speaks of Unix signals"
+status=0
+(cd "$work" && wine ./digirec.exe export capture.bin --sr out.sr >out.txt 2>err.txt) || status=$?
+[ "$status" -eq 2 ] || fail "export --sr: exit status $status, not 2"
+grep -q "no sigrok session writer (--sr).*--vcd OUT.vcd" "$work/err.txt" ||
+    fail "export --sr does not say what to use instead: $(cat "$work/err.txt")"
 
 [ "$failures" -eq 0 ] && echo "digirec.exe under Wine: all passed" >&2
 exit "$failures"

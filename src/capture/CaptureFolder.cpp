@@ -24,10 +24,8 @@ CaptureFolder::CaptureFolder(std::string folder) : folder_(std::move(folder)) {}
 std::string CaptureFolder::NewCapture(std::chrono::system_clock::time_point start) const {
     const std::string made = platform::MakeFolders(folder_);
     if (!made.empty()) throw std::runtime_error(FailureText(folder_, made));
-    const bool endsWithSeparator =
-        !folder_.empty() && (folder_.back() == '/' || folder_.back() == '\\');
-    const std::string stem = folder_ + (endsWithSeparator ? "" : "/") + "digirec_" +
-                             platform::LocalTimeForFileName(start);
+    const std::string stem =
+        platform::JoinPath(folder_, "digirec_" + platform::LocalTimeForFileName(start));
     for (int attempt = 1; attempt <= kMostNamesTried; ++attempt) {
         std::string path = stem;
         // Appended piece by piece: "-" + to_string() draws a false -Wrestrict from g++ 12.

@@ -68,8 +68,9 @@ CaptureRun::StartResult CaptureRun::Start(RunObserver& observer) {
 
 void CaptureRun::ConfigureBoard(RunObserver& observer) {
     const auto index = static_cast<uint32_t>(deviceIndex_);
-    // Asked now: a board that vanishes during the run can no longer say who it was.
-    board_ = QueryBoardIdentity(device_, index);
+    // Asked now, unless detection said it: a board that vanishes during the run can no
+    // longer say who it was.
+    if (!board_) board_ = QueryBoardIdentity(device_, index);
     observer.OnStep(Step::SettingClocks);
     inputClockHz_ = SetClocksToZero(observer);
     observer.OnInputClock(inputClockHz_);
@@ -346,8 +347,8 @@ RunRecord CaptureRun::Record() const {
     r.samplesPerFrame = static_cast<uint32_t>(FramePoints);
     r.sampleClockHz = inputClockHz_;
     r.boardIndex = deviceIndex_;
-    r.boardName = board_.name;
-    r.productId = board_.pid;
+    r.boardName = board_ ? board_->name : std::string();
+    r.productId = board_ ? board_->pid : 0;
     r.startedUtc = platform::UtcTimeText(startedAt_);
     r.stoppedUtc = platform::UtcTimeText(stoppedAt_);
     r.durationSeconds = std::chrono::duration<double>(stoppedSteady_ - startedSteady_).count();

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "capture/AcquisitionThread.h"
 #include "capture/AllocatorThread.h"
@@ -48,6 +49,10 @@ public:
     //! board that reports its clock, the file holds that time's samples at the clock). Either
     //! may be absent. Call before Start().
     void EndAt(std::optional<uint64_t> samples, std::optional<uint64_t> timeMs);
+
+    //! The board's name and product id as its detection found them, for the run's record.
+    //! Without them the start asks the library (QueryDeviceInfo). Call before Start().
+    void DescribeBoard(BoardIdentity board) { board_ = std::move(board); }
 
     //! Opens and locks the capture file for the run (and empties it when streaming); 0 or the
     //! error (CaptureFile's codes). When this is not called first, Start() opens it.
@@ -175,7 +180,7 @@ private:
 
     // For the run's record.
     double inputClockHz_ = 0.0;
-    BoardIdentity board_;
+    std::optional<BoardIdentity> board_;
     std::chrono::system_clock::time_point startedAt_{};
     std::chrono::system_clock::time_point stoppedAt_{};
     std::chrono::steady_clock::time_point startedSteady_{};

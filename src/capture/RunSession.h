@@ -46,6 +46,9 @@ public:
     std::string TakeNewCaptureFile();
     const std::string& CaptureFile() const { return captureFile_; }
 
+    //! The board as its detection found it (see CaptureRun::DescribeBoard).
+    void DescribeBoard(BoardIdentity board) { board_ = std::move(board); }
+
     //! Opens (streaming: empties) the capture file; 0 or the error (CaptureFile's codes). A
     //! run without a capture path needs none and gets 0.
     uint32_t OpenCaptureFile();
@@ -123,4 +126,5 @@ private:
     std::optional<RunRecord> record_;
     std::string sidecar_;
     bool stranded_ = false;
+    std::optional<BoardIdentity> board_;  //!< As detection found it; none: the start asks
 };

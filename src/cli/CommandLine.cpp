@@ -405,6 +405,19 @@ std::map<std::string_view, std::function<void(const std::string&)>> RangeActions
 }
 
 CommandLine ParseExport(const std::vector<std::string>& arguments) {
+#ifndef DIGIREC_HAVE_LIBZIP
+    // Not an option of this build, but one its user may know from the other: said in words,
+    // with what to use instead, rather than as an argument nobody expected.
+    for (const std::string& argument : arguments) {
+        if (argument == "--") break;
+        if (argument == "--sr" || argument.starts_with("--sr=")) {
+            throw std::invalid_argument(
+                "this build of digirec has no sigrok session writer (--sr): it has no zip "
+                "library to write one with; export with --vcd OUT.vcd, which sigrok opens too, "
+                "or with --sr on Linux");
+        }
+    }
+#endif
     CommandLine result;
     result.command = CommandLine::Command::Export;
     ExportOptions& options = result.exportOptions;

@@ -26,7 +26,12 @@ constexpr std::array kRecordOptions{
     OptionEntry{"", "--headless", "",
                 "run without a window: log lines on standard output,\n"
                 "report lines on standard error (on a terminal, one status\n"
+#ifdef _WIN32
+                "line); Ctrl+C, Ctrl+Break or closing the console stop the\n"
+                "run and save it"},
+#else
                 "line); SIGINT, SIGTERM and SIGHUP stop the run and save it"},
+#endif
     OptionEntry{"-q", "--quiet", "",
                 "without a window: no log lines on standard output (the\n"
                 "summary and errors stay)"},

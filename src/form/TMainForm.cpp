@@ -16,6 +16,13 @@
 #include "form/Readouts.h"
 #include "platform/PerformanceCounter.h"
 
+namespace {
+
+//! The caption of the box that says why a start failed.
+constexpr const char* kStartFailedCaption = "Start Failed";
+
+}  // namespace
+
 TMainForm::TMainForm(DeviceLibrary& library, std::string captureFile, const FormControls& controls)
     : library_(library),
       controls_(controls),
@@ -48,6 +55,34 @@ void TMainForm::FormCreate() {
     if (Termination) Termination->WaitingFor("the board to start the run");
     StartButtonClick();
     if (Termination) Termination->WaitingFor("");
+}
+
+void TMainForm::FormShown() {
+    shown_ = true;
+    if (unshownFailures_.empty()) return;
+    const std::string text = std::move(unshownFailures_);
+    unshownFailures_.clear();
+    controls_.Boxes.Error(kStartFailedCaption, text);
+}
+
+void TMainForm::LibraryFailed(const std::string& reason) {
+    LogStatus(reason);
+    ShowStartFailure(reason);
+}
+
+void TMainForm::StartFailed(const std::string& text) {
+    LogError(text);
+    ShowStartFailure(text);
+}
+
+void TMainForm::ShowStartFailure(const std::string& text) {
+    if (!FailedStartBoxes) return;
+    if (shown_) {
+        controls_.Boxes.Error(kStartFailedCaption, text);
+        return;
+    }
+    if (!unshownFailures_.empty()) unshownFailures_ += "\n\n";
+    unshownFailures_ += text;
 }
 
 void TMainForm::SelectChosenBoard() {
@@ -104,7 +139,7 @@ void TMainForm::DeviceListClick() {
 
 void TMainForm::StartButtonClick() {
     if (CaptureRun::EarlierThreadsRunning()) {
-        LogError(
+        StartFailed(
             "A thread of an earlier run is still running; no new run can start "
             "until it has ended.");
         return;
@@ -348,15 +383,22 @@ void TMainForm::StartRun() {
     AbandonSession();
     session_ = std::make_unique<RunSession>(library_, DeviceIndex, CaptureFileName, Options, Limits,
                                             port_);
+    // Who the board is was asked at its detection; the start asks the library nothing more.
+    for (const DetectedBoard& board : boards_) {
+        if (static_cast<int32_t>(board.index) == DeviceIndex)
+            session_->DescribeBoard(board.identity);
+    }
     if (!Options.captureFolder.empty()) {
         if (const std::string problem = session_->TakeNewCaptureFile(); !problem.empty()) {
-            LogError("Cannot start: " + problem + ". The run is not started.");
+            StartFailed("Cannot start: " + problem + ". The run is not started.");
             EndStart();
             return;
         }
         CaptureFileName = session_->CaptureFile();
     }
     log_.captureFile = CaptureFileName;
+    // A name made for this run: the log says where its capture goes.
+    if (!Options.captureFolder.empty()) LogStatus("Capture file " + log_.CaptureFileText());
     if (!OpenCaptureFile()) {
         EndStart();
         return;
@@ -364,7 +406,7 @@ void TMainForm::StartRun() {
     FirstRateSample = true;
     const CaptureRun::StartResult started = session_->Start(log_);
     if (started != CaptureRun::StartResult::Started) {
-        LogError(StartFailureText(started) + " The run is not started.");
+        StartFailed(StartFailureText(started) + " The run is not started.");
         EndStart();
         return;
     }
@@ -410,10 +452,10 @@ bool TMainForm::OpenCaptureFile() {
     const std::string cannot = Substitute("Cannot open the capture file %1: %2.",
                                           {log_.CaptureFileText(), CaptureFile::ErrorText(error)});
     if (!RunWithoutCaptureFile) {
-        LogError(cannot + " The run is not started.");
+        StartFailed(cannot + " The run is not started.");
         return false;
     }
-    LogError(cannot + " This run's capture will not be saved.");
+    StartFailed(cannot + " This run's capture will not be saved.");
     return true;
 }
 
@@ -441,6 +483,11 @@ void TMainForm::EndStart() {
 }
 
 void TMainForm::StopRun() {
+    stopping_ = true;
+    struct StopEnds {
+        bool& stopping;
+        ~StopEnds() { stopping = false; }
+    } stopEnds{stopping_};
     LogStatus("Stopping...");
     controls_.StopButton.SetEnabled(false);
     controls_.DTCTime.Stop();

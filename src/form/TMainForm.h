@@ -45,6 +45,12 @@ public:
     void FormCreate();
     //! Whether the window may close now; asks first when a run is in progress.
     bool FormCloseQuery();
+    //! The window is on the screen: the reason for a start that failed before then (the
+    //! start-up's) shows in its box now, over the window rather than before it.
+    void FormShown();
+    //! The device library could not be loaded: the reason goes into the log, and into a box
+    //! as a failed start's does (see FailedStartBoxes).
+    void LibraryFailed(const std::string& reason);
 
     // The controls' handlers. The program "performs a click" by calling them directly: that
     // works whether or not the button is visible or enabled, as the start-up and stop paths
@@ -111,6 +117,9 @@ public:
     std::optional<RunProgress> Progress() const;
     //! True while a run is in progress (StopButton's enabled state).
     bool RunInProgress() const;
+    //! True while the stop sequence runs, from "Stopping..." to "Stopped.": a window closed
+    //! meanwhile stays until the stop has ended, so that its user sees the capture saved.
+    bool Stopping() const { return stopping_; }
     //! True when a worker thread of some run would not end and was left running; the process
     //! must then end without running its exit handlers under that thread.
     bool ThreadsLeftRunning() const { return threadsLeftRunning_; }
@@ -134,6 +143,10 @@ public:
     //! unsaved, as without a path). A run without a window refuses instead: nobody would see
     //! the capture go to waste.
     bool RunWithoutCaptureFile = true;
+    //! Whether the reason for a start that failed, or that goes on without its capture file,
+    //! is also shown in an error box. A window's log cuts nothing off, but a person may
+    //! still miss one line in it; without a window the log's lines say it all already.
+    bool FailedStartBoxes = false;
 
     // The run state, written only on the form's thread.
     int32_t DeviceIndex = -1;      //!< The selected board's device index; -1: none
@@ -154,6 +167,10 @@ private:
     bool OpenCaptureFile();
     //! Why the run could not start, as the log says it.
     std::string StartFailureText(CaptureRun::StartResult result) const;
+    //! Says why a start failed: in the log, and in a box once the window shows.
+    void StartFailed(const std::string& text);
+    //! The box of a failed start, now or, before the window shows, once it does.
+    void ShowStartFailure(const std::string& text);
     //! A start that could not complete: the run has undone itself; back to idle.
     void EndStart();
     //! Runs the stop sequence of the run in progress.
@@ -179,6 +196,10 @@ private:
     //! The boards the list shows, line by line.
     std::vector<DetectedBoard> boards_;
     bool abandoned_ = false;
+    bool shown_ = false;
+    bool stopping_ = false;
+    //! The failed starts' reasons from before the window showed, for FormShown's box.
+    std::string unshownFailures_;
     //! The run in progress, or the last one; none before the first.
     std::unique_ptr<RunSession> session_;
     bool threadsLeftRunning_ = false;

@@ -88,4 +88,17 @@ std::string MakeFolders(const std::string& path) {
     return error ? error.message() : "it is a file, not a folder";
 }
 
+std::string JoinPath(const std::string& folder, const std::string& name) {
+#ifdef _WIN32
+    constexpr char kSeparator = '\\';
+#else
+    constexpr char kSeparator = '/';
+#endif
+    // Windows takes "/" as well, so a folder given that way needs no second separator.
+    const bool separated = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
+    std::string path = folder;
+    if (!folder.empty() && !separated) path.push_back(kSeparator);
+    return path.append(name);
+}
+
 }  // namespace platform

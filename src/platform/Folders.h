@@ -13,4 +13,8 @@ std::string DocumentsFolder();
 //! folder is there afterwards, else the system's reason.
 std::string MakeFolders(const std::string& path);
 
+//! name inside folder, with the system's own separator between them ("\\" on Windows, "/"
+//! elsewhere) and never two: a folder that ends with a separator keeps only its own.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
 }  // namespace platform

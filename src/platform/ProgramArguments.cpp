@@ -33,15 +33,11 @@ std::vector<std::string> ProgramArguments(int, char**) {
     return arguments;
 }
 
-void UseUtf8Console() { ::SetConsoleOutputCP(CP_UTF8); }
-
 #else
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
-
-void UseUtf8Console() {}
 
 #endif
 

@@ -10,7 +10,4 @@ namespace platform {
 //! outside it, such as a capture path with umlauts); elsewhere argv already is UTF-8.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
-//! Lets the console show the program's UTF-8 lines as they are (Windows; nothing elsewhere).
-void UseUtf8Console();
-
 }  // namespace platform

@@ -21,6 +21,7 @@
 #include "platform/Folders.h"
 #include "platform/ProgramArguments.h"
 #include "platform/TerminationSignals.h"
+#include "platform/Utf8Console.h"
 #include "program/ProgramVersion.h"
 #ifdef DIGIREC_QT_FACE
 #include "qt/QtFace.h"
@@ -40,11 +41,13 @@ int ReportUsageError(const std::string& message,
 }
 
 //! Ends the process. A worker thread that would not end may still be running: then the
-//! process ends at once, without running exit handlers under that thread's feet.
-int Finish(const FaceOutcome& outcome) {
+//! process ends at once, without running exit handlers under that thread's feet (the console
+//! gets its code page back first, as it would from the destructor).
+int Finish(const FaceOutcome& outcome, platform::Utf8Console& console) {
     if (outcome.threadsLeftRunning) {
         std::fflush(stdout);
         std::fflush(stderr);
+        console.Restore();
         std::_Exit(outcome.status);
     }
     return outcome.status;
@@ -52,9 +55,15 @@ int Finish(const FaceOutcome& outcome) {
 
 FaceOutcome RunConsole(DeviceLibraryChoice& device, const std::string& captureFile,
                        const RunOptions& runOptions, platform::TerminationSignals* termination) {
-    platform::UseUtf8Console();
     ConsoleFace face(*device.library, captureFile, runOptions, termination);
     return face.Run(device.error);
+}
+
+//! The capture folder a run takes when it names none: digirec in the user's documents folder;
+//! empty when the system cannot say where that is.
+std::string DefaultCaptureFolder() {
+    const std::string documents = platform::DocumentsFolder();
+    return documents.empty() ? documents : platform::JoinPath(documents, "digirec");
 }
 
 //! The folder --capture-dir gives, its default where it names none; empty without the option.
@@ -62,13 +71,13 @@ FaceOutcome RunConsole(DeviceLibraryChoice& device, const std::string& captureFi
 std::string CaptureFolderOf(const CommandLine& options) {
     if (!options.captureDir) return std::string();
     if (!options.captureDir->empty()) return *options.captureDir;
-    const std::string documents = platform::DocumentsFolder();
-    if (documents.empty()) {
+    std::string folder = DefaultCaptureFolder();
+    if (folder.empty()) {
         throw std::invalid_argument(
             "--capture-dir: the user's documents folder is unknown; "
             "give the folder (--capture-dir DIR)");
     }
-    return documents + "/digirec";
+    return folder;
 }
 
 //! How runs are made and described, from the command line and the device library chosen.
@@ -108,7 +117,8 @@ FaceOutcome RunWindow(DeviceLibraryChoice& device, const std::string& captureFil
                       const RunOptions& runOptions, [[maybe_unused]] char* programName,
                       platform::TerminationSignals* termination) {
     if (captureFile.empty() && runOptions.captureFolder.empty()) {
-        // The window still opens and runs, but its capture cannot be saved: say so now.
+        // No documents folder to record into: the window still opens and runs, but its
+        // capture cannot be saved; say so now.
         std::fprintf(stderr, "digirec: no CAPTURE_FILE given; the capture will not be saved\n%s",
                      UsageText().c_str());
     }
@@ -140,7 +150,7 @@ std::string LoadingText(const CommandLine& options) {
 }
 
 //! The capture run: the window or the console, on the board the options choose.
-int Record(const CommandLine& options, char* programName) {
+int Record(const CommandLine& options, char* programName, platform::Utf8Console& console) {
     DeviceLibraryChoice device;
     RunOptions runOptions;
     bool window = false;
@@ -164,17 +174,26 @@ int Record(const CommandLine& options, char* programName) {
         if (options.list) return ListBoards(device, options.json);
         if (options.board) BoardListing::CheckPresent(*device.library, *options.board);
         runOptions = RunOptionsOf(options, device);
+        // A window started without a capture path (a double-click, a shortcut without
+        // arguments) records into the default capture folder, as --capture-dir alone does: a
+        // window that ran for minutes and saved nothing lost a capture its user expected.
+        if (window && options.captureFile.empty() && !options.captureDir) {
+            runOptions.captureFolder = DefaultCaptureFolder();
+        }
     } catch (const std::invalid_argument& error) {
         return ReportUsageError(error.what());
     }
     return Finish(
         window ? RunWindow(device, options.captureFile, runOptions, programName, termination.get())
-               : RunConsole(device, options.captureFile, runOptions, termination.get()));
+               : RunConsole(device, options.captureFile, runOptions, termination.get()),
+        console);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before the first line, whichever it is: the lines name paths and boards in UTF-8.
+    platform::Utf8Console console;
     platform::TerminationSignals::IgnoreBrokenPipes();
     const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
     CommandLine options;
@@ -195,17 +214,14 @@ int main(int argc, char** argv) {
     }
     switch (options.command) {
         case CommandLine::Command::Verify:
-            platform::UseUtf8Console();  // the commands' lines name the capture's path
             return VerifyCommand::Run(options.verify);
         case CommandLine::Command::Export:
-            platform::UseUtf8Console();
             return ExportCommand::Run(options.exportOptions);
         case CommandLine::Command::Inspect:
-            platform::UseUtf8Console();
             return InspectCommand::Run(options.inspect);
         case CommandLine::Command::Help:
         case CommandLine::Command::Record:
             break;
     }
-    return Record(options, argv[0]);
+    return Record(options, argv[0], console);
 }

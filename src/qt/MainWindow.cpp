@@ -127,6 +127,12 @@ void MainWindow::CreateReportColumn() {
 
 void MainWindow::CreateStatusList() {
     StatusList = MakeListBox(this, "StatusList");
+    // The log scrolls sideways rather than cut a line off: each line keeps its own width (with
+    // uniform sizes the first line's would stand for all of them), none is shortened with an
+    // ellipsis.
+    StatusList->setUniformItemSizes(false);
+    StatusList->setTextElideMode(Qt::ElideNone);
+    StatusList->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     statusList_ = std::make_unique<QtListBox>(*StatusList);
 }
 

@@ -20,12 +20,15 @@ FaceOutcome RunQtFace(DeviceLibrary& library, const std::string& deviceError,
     TMainForm& form = window.Form();
     form.Options = options;
     form.Termination = termination;
-    if (!deviceError.empty()) form.LogStatus(deviceError);
+    form.FailedStartBoxes = true;
+    if (!deviceError.empty()) form.LibraryFailed(deviceError);
     form.Guarded([&] { form.FormCreate(); });
     window.show();
     // A terminal's Ctrl+C, or a remote session that drops, saves the run as closing the window
     // and answering Yes would.
     if (termination) termination->Forward([port = form.Port()] { port->Post(UM_TERMINATE, 0, 0); });
+    // Once the window shows, and a termination request would reach it: a box waits for an OK.
+    form.Guarded([&] { form.FormShown(); });
     const int status = Application::exec();
     return {status, form.ThreadsLeftRunning()};
 }

@@ -23,6 +23,8 @@ constexpr DWORD kWindowExStyle = 0;
 // the window; the list ends where the window ends, not at the last whole line.
 constexpr DWORD kListStyle =
     WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+// The log also scrolls sideways: no line of it is cut off at the window's edge.
+constexpr DWORD kLogStyle = kListStyle | WS_HSCROLL;
 constexpr DWORD kButtonStyle = WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON;
 // A report line is one line of text, right-aligned, centred in its height; an & in it is text.
 constexpr DWORD kLabelStyle = WS_CHILD | WS_VISIBLE | SS_RIGHT | SS_CENTERIMAGE | SS_NOPREFIX;
@@ -109,7 +111,7 @@ void Win32MainWindow::CreateControls() {
             CreateControl(L"STATIC", L"", kLabelStyle, 0, RepLabel0Id + static_cast<int>(n)));
     }
     statusList_ = std::make_unique<Win32ListBox>(
-        CreateControl(L"LISTBOX", L"", kListStyle, WS_EX_CLIENTEDGE, StatusListId));
+        CreateControl(L"LISTBOX", L"", kLogStyle, WS_EX_CLIENTEDGE, StatusListId));
 }
 
 namespace {
@@ -126,8 +128,9 @@ void Win32MainWindow::ApplyFont(HFONT font) {
     ::EnumChildWindows(Handle(), SetFontOfChild, reinterpret_cast<LPARAM>(font));
     // After the font: a new font sets the lists' line height anew from its own.
     const int lineHeight = scale_(FormLayout::ListLineHeight);
-    for (const Win32ListBox* list : {deviceList_.get(), statusList_.get()}) {
+    for (Win32ListBox* list : {deviceList_.get(), statusList_.get()}) {
         ::SendMessageW(list->Handle(), LB_SETITEMHEIGHT, 0, MAKELPARAM(lineHeight, 0));
+        list->FitWidthToLines();  // the lines' widths in the new font
     }
 }
 
@@ -223,7 +226,10 @@ LRESULT CALLBACK Win32MainWindow::WindowProcedure(HWND window, UINT message, WPA
         self->window_.Release();
         return ::DefWindowProcW(window, message, wParam, lParam);
     }
-    return self->HandleMessage(message, wParam, lParam);
+    const LRESULT result = self->HandleMessage(message, wParam, lParam);
+    // The stop sequence runs inside one of the handlers; the outermost one has seen it end.
+    self->CloseOnceStopped();
+    return result;
 }
 
 LRESULT Win32MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -271,6 +277,11 @@ LRESULT Win32MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
             }
             return 0;
         case WM_CLOSE: {
+            if (form_ && form_->Stopping()) {
+                // The window stays and shows the stop through to "Stopped.", then closes.
+                closeAfterStop_ = true;
+                return 0;
+            }
             bool canClose = form_ == nullptr;
             // A query that failed keeps the window, and the run, going.
             if (form_) form_->Guarded([&] { canClose = form_->FormCloseQuery(); });
@@ -284,6 +295,12 @@ LRESULT Win32MainWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lPara
             break;
     }
     return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+void Win32MainWindow::CloseOnceStopped() {
+    if (!closeAfterStop_ || !form_ || form_->Stopping() || Handle() == nullptr) return;
+    closeAfterStop_ = false;
+    ::PostMessageW(Handle(), WM_CLOSE, 0, 0);
 }
 
 void Win32MainWindow::OnActivate(bool active) {

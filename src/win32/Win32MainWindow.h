@@ -68,8 +68,8 @@ private:
     void Deliver(MSG& message);
 
     void CreateMainWindow();
-    HWND CreateControl(const wchar_t* className, const wchar_t* caption, DWORD style,
-                       DWORD exStyle, int id);
+    HWND CreateControl(const wchar_t* className, const wchar_t* caption, DWORD style, DWORD exStyle,
+                       int id);
     void CreateControls();
     //! Gives every control the window's font at the window's density, and the lists their
     //! line height (which a new font resets).
@@ -79,11 +79,14 @@ private:
     void OnCommand(int id, int notification);
     void OnDpiChanged(unsigned dpi, const RECT& suggested);
     void OnActivate(bool active);
+    //! A close asked for during the stop sequence, once that has ended: closes the window.
+    void CloseOnceStopped();
 
     WindowHandle window_;  // first in, last out: the controls below live inside it
     DpiScale scale_;
     FontHandle font_;
-    HWND focus_ = nullptr;  //!< The control that had the focus when the window was left
+    HWND focus_ = nullptr;         //!< The control that had the focus when the window was left
+    bool closeAfterStop_ = false;  //!< Closed during the stop: close once it has ended
 
     // The controls as the form sees them, created in the tab order.
     std::unique_ptr<Win32ListBox> deviceList_;

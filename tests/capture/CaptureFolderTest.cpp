@@ -17,7 +17,10 @@ namespace fs = std::filesystem;
 class CaptureFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::path(::testing::TempDir()) / "digirec_capture_folder";
+        // A folder for each test: CTest runs them side by side.
+        root_ = fs::path(::testing::TempDir()) /
+                (std::string("digirec_capture_folder_") +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
     }
     void TearDown() override { fs::remove_all(root_); }
@@ -40,6 +43,19 @@ TEST_F(CaptureFolderTest, MakesTheFolderAndANewFileForEachRunOfTheSameSecond) {
     EXPECT_EQ(fs::path(third).filename(), stem + "-3.bin");
     EXPECT_EQ(fs::file_size(first), 15u);
     EXPECT_EQ(fs::file_size(second), 0u);  // claimed, empty, for the run to write
+}
+
+TEST_F(CaptureFolderTest, TheFileNameFollowsTheFolderAfterOneSeparator) {
+    // The system's own separator where the folder ends without one ("\\" on Windows), and no
+    // second one where it ends with either.
+    const char native = static_cast<char>(fs::path::preferred_separator);
+    const std::string name = "digirec_" + platform::LocalTimeForFileName(start_) + ".bin";
+    int folders = 0;
+    for (const std::string& ending : {std::string(), std::string("/"), std::string(1, native)}) {
+        const std::string given = (root_ / ("runs" + std::to_string(++folders))).string() + ending;
+        const std::string separator = ending.empty() ? std::string(1, native) : std::string();
+        EXPECT_EQ(CaptureFolder(given).NewCapture(start_), given + separator + name);
+    }
 }
 
 TEST_F(CaptureFolderTest, AFolderThatCannotBeMadeIsNamedInTheError) {

@@ -371,6 +371,34 @@ TEST_F(RunSequence, TheTimeLimitEndsARunWhoseFrameReadNeverReturns) {
     ASSERT_TRUE(DispatchUntil([] { return !CaptureRun::EarlierThreadsRunning(); }));
 }
 
+TEST_F(RunSequence, WithACaptureFolderTheLogNamesTheRunsOwnFileAtTheStart) {
+    // A run started from a shortcut or a double-click has no path of its own: the log says
+    // where its capture goes.
+    form.Options.captureFolder = folder.File("runs");
+    form.FormCreate();
+    ASSERT_TRUE(DispatchUntil([&] { return !form.RunInProgress(); }));
+
+    const Lines& log = StatusList.Lines();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "Starting...");
+    EXPECT_EQ(log[1], "Capture file \"" + form.CaptureFileName + "\"");
+    EXPECT_EQ(std::filesystem::path(form.CaptureFileName).parent_path(), folder.File("runs"));
+    EXPECT_GT(std::filesystem::file_size(form.CaptureFileName), 0u);
+}
+
+TEST_F(RunSequence, TheStartTakesTheBoardFromItsDetectionWithoutAskingTheLibraryAgain) {
+    device.mask = 0b101;
+    device.boards[2] = {0x4711, "Board at index 2"};
+    form.Options.board = 2;
+    form.FormCreate();
+    ASSERT_TRUE(DispatchUntil([&] { return !form.RunInProgress(); }));
+
+    EXPECT_EQ(device.CountOf("QueryDeviceInfo"), 2u) << "once for each board listed";
+    ASSERT_TRUE(form.LastRunRecord());
+    EXPECT_EQ(form.LastRunRecord()->boardName, "Board at index 2");
+    EXPECT_EQ(form.LastRunRecord()->productId, 0x4711u);
+}
+
 TEST_F(RunSequence, ARunThatCannotStartWritesNothingAndWaitsForNoThread) {
     // Fewer buffers than the allocator makes before the first frame: memory is out at once.
     form.Limits.maxBuffers = 5;

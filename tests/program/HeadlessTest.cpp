@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -209,23 +212,34 @@ TEST_F(Headless, NoBoardExitsWith2) {
     EXPECT_FALSE(QFile::exists(capture));
 }
 
-TEST(Window, StartedWithoutACaptureFileSaysSoOnStandardError) {
+TEST(Window, StartedWithoutACapturePathRecordsIntoTheDocumentsFolder) {
+    // A double-click, or a shortcut without arguments: the capture goes where --capture-dir
+    // alone puts it, never nowhere.
+    QTemporaryDir home;
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("HOME", home.path());
+    environment.remove("XDG_CONFIG_HOME");
     process.setProcessEnvironment(environment);
-    process.setReadChannel(QProcess::StandardError);
-    process.start(QStringLiteral(DIGIREC_EXE), {"--simulate", "boards=0"});
+    process.start(QStringLiteral(DIGIREC_EXE), {"--simulate", "end=400000"});
     ASSERT_TRUE(process.waitForStarted());
-    QString err;
-    while (!err.contains("Usage: ") && process.waitForReadyRead(30'000)) {
-        err += QString::fromUtf8(process.readAllStandardError());
+    // The sidecar follows the capture once that is written.
+    const QDir folder(home.filePath("Documents/digirec"));
+    QElapsedTimer clock;
+    clock.start();
+    while (folder.entryList({"digirec_*.bin.json"}, QDir::Files).isEmpty() &&
+           clock.elapsed() < 60'000) {
+        QThread::msleep(20);
     }
-    EXPECT_TRUE(err.contains("no CAPTURE_FILE given")) << err.toStdString();
-    EXPECT_TRUE(err.contains("Usage: digirec [options] CAPTURE_FILE")) << err.toStdString();
-    EXPECT_EQ(process.state(), QProcess::Running);  // the window opened all the same
-    process.kill();
-    process.waitForFinished();
+    process.terminate();  // as the window's close: the run has ended, so it just closes
+    ASSERT_TRUE(process.waitForFinished(30'000));
+    EXPECT_EQ(process.exitCode(), 0);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_FALSE(err.contains("no CAPTURE_FILE given")) << err.toStdString();
+    const QStringList captures = folder.entryList({"digirec_*.bin"}, QDir::Files);
+    ASSERT_EQ(captures.size(), 1) << captures.join(' ').toStdString();
+    EXPECT_GT(QFileInfo(folder.filePath(captures[0])).size(), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <QThread>
 #include <chrono>
 #include <filesystem>
@@ -71,6 +72,27 @@ TEST(MainWindow, TheLogScrollsToEachLineItSelects) {
     QListWidget& list = h.StatusList();
     const QRect last = list.visualItemRect(list.item(99));
     EXPECT_TRUE(list.viewport()->rect().contains(last));
+}
+
+TEST(MainWindow, TheLogScrollsSidewaysToTheEndOfItsLongestLine) {
+    // A short line first: the list must not take its width for every line's.
+    WindowHarness h;
+    h.window.show();
+    h.form.LogStatus("Starting...");
+    const std::string reason =
+        "VELMOR.dll is a 32-bit library; this is the 64-bit digirec: use digirec-win32 (the "
+        "library at C:\\Program Files\\Vendor\\Board Support\\bin\\VELMOR.dll)";
+    h.form.LogError(reason);
+    QCoreApplication::processEvents();
+
+    QListWidget& list = h.StatusList();
+    const int textWidth = list.fontMetrics().horizontalAdvance(QString::fromStdString(reason));
+    ASSERT_GT(textWidth, list.viewport()->width()) << "the line fits without scrolling";
+    EXPECT_GE(list.visualItemRect(list.item(1)).width(), textWidth) << "the line is cut off";
+    QScrollBar& sideways = *list.horizontalScrollBar();
+    EXPECT_TRUE(sideways.isVisible());
+    EXPECT_GE(sideways.maximum() + list.viewport()->width(), textWidth);
+    EXPECT_EQ(list.textElideMode(), Qt::ElideNone);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 #include "Win32WindowHarness.h"
 #include "capture/FrameBuffer.h"
 #include "capture/Messages.h"
+#include "platform/WideText.h"
 
 namespace {
 
@@ -105,7 +107,9 @@ const EndingMessageCase kEndingMessages[] = {
     {"DiskTooSlow", UM_DISKTOOSLOW, 2048, 0, "The disk cannot keep up with the board"},
 };
 
-void PrintTo(const EndingMessageCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const EndingMessageCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class EndingMessageTest : public ::testing::TestWithParam<EndingMessageCase> {};
 
@@ -118,9 +122,9 @@ TEST_P(EndingMessageTest, FromAWorkerReachesTheFormAndEndsTheRun) {
     std::thread([&, port = h.form->Port()] { port->Post(c.message, c.wParam, c.lParam); }).join();
     ASSERT_TRUE(h.DispatchUntil([&] { return !h.form->RunInProgress(); }));
     const std::vector<std::string> lines = Win32WindowHarness::Lines(h.Control(W::StatusListId));
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [&](const std::string& line) { return line.rfind(c.logged, 0) == 0; }))
-        << c.logged;
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.rfind(c.logged, 0) == 0;
+    })) << c.logged;
     EXPECT_EQ(lines.back(), "Stopped.");
 }
 
@@ -210,6 +214,38 @@ TEST(Win32Window, AltWithACaptionsUnderlinedLetterPressesItsButton) {
                                 std::chrono::seconds(5)));
 }
 
+TEST(Win32Window, TheLogScrollsSidewaysToTheEndOfItsLongestLine) {
+    Win32WindowHarness h;
+    h.window->Show();
+    HWND log = h.Control(W::StatusListId);
+    h.form->LogStatus("Starting...");
+    const std::string reason =
+        "VELMOR.dll is a 32-bit library; this is the 64-bit digirec: use digirec-win32 (the "
+        "library at C:\\Program Files\\Vendor\\Board Support\\bin\\VELMOR.dll)";
+    h.form->LogError(reason);
+
+    // The line's width in the list's own font.
+    HDC dc = ::GetDC(log);
+    HGDIOBJ previous =
+        ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(log, WM_GETFONT, 0, 0)));
+    const std::wstring wide = platform::Widen(reason);
+    SIZE text{};
+    ::GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &text);
+    ::SelectObject(dc, previous);
+    ::ReleaseDC(log, dc);
+    RECT client{};
+    ::GetClientRect(log, &client);
+    ASSERT_GT(text.cx, client.right) << "the line fits without scrolling";
+
+    EXPECT_TRUE(Win32WindowHarness::Style(log) & WS_HSCROLL);
+    EXPECT_GE(::SendMessageW(log, LB_GETHORIZONTALEXTENT, 0, 0), text.cx);
+    SCROLLINFO sideways{};
+    sideways.cbSize = sizeof(sideways);
+    sideways.fMask = SIF_RANGE;
+    ASSERT_TRUE(::GetScrollInfo(log, SB_HORZ, &sideways));
+    EXPECT_GE(sideways.nMax, text.cx);
+}
+
 TEST(Win32Close, WithoutARunTheWindowGoesAndItsMessageLoopEnds) {
     Win32WindowHarness h;
     HWND window = h.Handle();
@@ -225,13 +261,18 @@ TEST(Win32Close, WithoutARunTheWindowGoesAndItsMessageLoopEnds) {
     EXPECT_EQ(h.window->RunMessageLoop(), 0);
 }
 
-TEST(Win32Close, DuringARunItAsksCancelKeepsTheRunAndYesSavesBeforeTheWindowGoes) {
-    Win32WindowHarness h(SlowFrames);
-    h.form->Limits.frameLimit = 100'000;
-    h.form->Guarded([&] { h.form->FormCreate(); });
-    h.window->Show();
-    ASSERT_TRUE(h.form->RunInProgress());
+//! The window shown with a run going that lasts until something stops it.
+struct Win32CloseDuringARun : ::testing::Test {
+    Win32WindowHarness h{SlowFrames};
+    void SetUp() override {
+        h.form->Limits.frameLimit = 100'000;
+        h.form->Guarded([&] { h.form->FormCreate(); });
+        h.window->Show();
+        ASSERT_TRUE(h.form->RunInProgress());
+    }
+};
 
+TEST_F(Win32CloseDuringARun, ItAsksCancelKeepsTheRunAndYesSavesBeforeTheWindowGoes) {
     h.boxes.answers = {MessageBoxes::Cancel};
     ::SendMessageW(h.Handle(), WM_CLOSE, 0, 0);
     ASSERT_EQ(h.boxes.shown.size(), 1u);
@@ -251,14 +292,30 @@ TEST(Win32Close, DuringARunItAsksCancelKeepsTheRunAndYesSavesBeforeTheWindowGoes
     EXPECT_TRUE(std::filesystem::exists(h.captureFile));
 }
 
-TEST(Win32Close, ATerminationRequestSavesTheRunAndClosesWithoutAsking) {
+TEST_F(Win32CloseDuringARun, DuringTheStopTheWindowShowsItThroughToStoppedAndThenGoes) {
+    HWND window = h.Handle();
+    // The user closes the window while the stop waits for the capture to be written: output
+    // bit 8 goes up once it is, and the stop waits for the thread that raises it.
+    std::atomic<bool> closed{false};
+    h.device.onWrite1 = [&] {
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+        closed = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    };
+    ::ShowWindow(h.Control(W::StopButtonId), SW_SHOWNA);
+    ::SendMessageW(h.Control(W::StopButtonId), BM_CLICK, 0, 0);
+
+    ASSERT_TRUE(closed.load());
+    ASSERT_TRUE(::IsWindow(window)) << "the window went during the stop";
+    EXPECT_EQ(Win32WindowHarness::Lines(h.Control(W::StatusListId)).back(), "Stopped.");
+    EXPECT_TRUE(h.boxes.shown.empty()) << "nothing to ask once the run is stopping";
+    EXPECT_TRUE(h.DispatchUntil([&] { return !::IsWindow(window); }));
+    EXPECT_TRUE(h.device.outputBit8.load());
+}
+
+TEST_F(Win32CloseDuringARun, ATerminationRequestSavesTheRunAndClosesWithoutAsking) {
     // Ctrl+C or closing the console that started the window: its handler posts from a thread
     // of the system's.
-    Win32WindowHarness h(SlowFrames);
-    h.form->Limits.frameLimit = 100'000;
-    h.form->Guarded([&] { h.form->FormCreate(); });
-    h.window->Show();
-    ASSERT_TRUE(h.form->RunInProgress());
     HWND window = h.Handle();
     std::thread([port = h.form->Port()] { port->Post(UM_TERMINATE, 0, 0); }).join();
     ASSERT_TRUE(h.DispatchUntil([&] { return !::IsWindow(window); }));
