@@ -97,27 +97,27 @@ int Export(const ExportOptions& options, const std::atomic<bool>& stop) {
     if (std::string problem = capture.Open(capturePath); !problem.empty()) return Failed(problem);
     capture.StopWhen(stop);
 
-    // The sidecar gives the clock and the failed frames; --samplerate overrides its clock (an
-    // external clock's rate is known only to the user) and stands in for a sidecar that is
-    // missing, cannot be read, or describes another file (an earlier capture's, left behind by
-    // a run that could not remove it): its gaps and clock would be drawn on the wrong samples.
-    Sidecar::ReadResult sidecar = Sidecar::Read(sidecarPath);
-    bool haveRecord = sidecar.status == Sidecar::ReadResult::Status::Read;
-    if (haveRecord) {
-        sidecar.problem = Sidecar::Mismatch(sidecar.record, capturePath, capture.Bytes());
-        haveRecord = sidecar.problem.empty();
-    }
+    // The sidecar (a run's index) gives the clock and the gaps; --samplerate overrides its
+    // clock (an external clock's rate is known only to the user) and stands in for a sidecar
+    // that is missing, cannot be read, or describes another file (an earlier capture's, left
+    // behind by a run that could not remove it): its gaps and clock would be drawn on the
+    // wrong samples.
+    using Status = CaptureReader::Description::Status;
+    const CaptureReader::Description& described = capture.Describe();
+    const bool haveRecord = described.status == Status::Read;
     if (!haveRecord && !options.sampleRateHz) {
-        const std::string why = sidecar.status == Sidecar::ReadResult::Status::Missing
-                                    ? capturePath + " has no sidecar (" + sidecarPath + ")"
-                                    : sidecarPath + ": " + sidecar.problem;
+        const std::string why = described.status == Status::Missing
+                                    ? capturePath + " has no sidecar (" + described.path + ")"
+                                    : described.path + ": " + described.problem;
         return Usage(why +
                      ", so the sample rate is unknown: give it with --samplerate HZ (0 for an "
                      "external clock: one time step per sample)");
     }
-    if (!haveRecord && sidecar.status != Sidecar::ReadResult::Status::Missing)
-        Note(sidecarPath + ": " + sidecar.problem + "; going on without it: no gaps are marked");
-    const RunRecord& record = sidecar.record;
+    if (!haveRecord && described.status != Status::Missing)
+        Note(described.path + ": " + described.problem +
+             "; going on without it: no gaps are marked");
+    if (std::string note = capture.UnfinishedRunNote(); !note.empty()) Note(note);
+    const RunRecord& record = described.record;
 
     const uint64_t captureSamples = capture.Samples();
     if (capture.EndsInHalfSample())
@@ -148,7 +148,8 @@ int Export(const ExportOptions& options, const std::atomic<bool>& stop) {
     description.bus = options.bus;
     if (haveRecord) {
         description.startedUtc = record.startedUtc;
-        description.gaps = GapList::Within(record, first, first + count, captureSamples);
+        description.gaps =
+            GapList::Within(record, first, first + count, captureSamples, capture.NotKept());
         description.unplacedGaps = GapList::Unplaced(record, first + count);
         if (description.unplacedGaps > 0) {
             Note(GroupedDigits(description.unplacedGaps) +

@@ -72,29 +72,27 @@ std::string OptionProblem(const InspectOptions& options) {
     return {};
 }
 
-//! The sidecar's record, or why the inspection cannot go on without one (a usage error). A
-//! sidecar that describes another file (an earlier capture's, left behind by a run that could
-//! not remove it) is as good as none: its gaps and clock would be put on the wrong samples.
-std::string ReadRecord(const InspectOptions& options, uint64_t captureBytes, RunRecord& record,
-                       bool& have) {
-    const std::string sidecarPath = Sidecar::PathFor(options.captureFile);
-    Sidecar::ReadResult sidecar = Sidecar::Read(sidecarPath);
-    have = sidecar.status == Sidecar::ReadResult::Status::Read;
-    if (have) {
-        sidecar.problem = Sidecar::Mismatch(sidecar.record, options.captureFile, captureBytes);
-        have = sidecar.problem.empty();
-    }
-    record = sidecar.record;
+//! The sidecar's record (a run's index's), or why the inspection cannot go on without one (a
+//! usage error). A sidecar that describes another file (an earlier capture's, left behind by a
+//! run that could not remove it) is as good as none: its gaps and clock would be put on the
+//! wrong samples.
+std::string ReadRecord(const InspectOptions& options, const CaptureReader& capture,
+                       RunRecord& record, bool& have) {
+    using Status = CaptureReader::Description::Status;
+    const CaptureReader::Description& described = capture.Describe();
+    have = described.status == Status::Read;
+    record = described.record;
     if (have) return {};
-    const bool missing = sidecar.status == Sidecar::ReadResult::Status::Missing;
+    const bool missing = described.status == Status::Missing;
     if (!options.sampleRateHz) {
-        return (missing ? options.captureFile + " has no sidecar (" + sidecarPath + ")"
-                        : sidecarPath + ": " + sidecar.problem) +
+        return (missing ? options.captureFile + " has no sidecar (" + described.path + ")"
+                        : described.path + ": " + described.problem) +
                ", so the sample rate is unknown: give it with --samplerate HZ (0 for an external "
                "clock: times are then counted in samples)";
     }
     if (!missing)
-        Note(sidecarPath + ": " + sidecar.problem + "; going on without it: no gaps are shown");
+        Note(described.path + ": " + described.problem +
+             "; going on without it: no gaps are shown");
     return {};
 }
 
@@ -116,13 +114,15 @@ std::string Range(const InspectOptions& options, Inspection& inspection) {
     return {};
 }
 
-void PlaceGaps(const RunRecord& record, Inspection& inspection) {
+void PlaceGaps(const RunRecord& record, const std::vector<SampleGap>& notKept,
+               Inspection& inspection) {
     const uint64_t end = inspection.first + inspection.count;
-    inspection.gaps = GapList::Within(record, inspection.first, end, inspection.captureSamples);
+    inspection.gaps =
+        GapList::Within(record, inspection.first, end, inspection.captureSamples, notKept);
     inspection.unplacedGaps = GapList::Unplaced(record, end);
     // The gaps before the range put its samples later in time.
     for (const SampleGap& gap :
-         GapList::Within(record, 0, inspection.captureSamples, inspection.captureSamples))
+         GapList::Within(record, 0, inspection.captureSamples, inspection.captureSamples, notKept))
         if (gap.atSample < inspection.first ||
             (gap.atSample == inspection.first && inspection.first > 0))
             inspection.missingBefore += gap.samples;
@@ -160,9 +160,9 @@ int Inspect(const InspectOptions& options, const std::atomic<bool>* stop) {
     if (stop != nullptr) capture.StopWhen(*stop);
     RunRecord record;
     bool haveRecord = false;
-    if (std::string problem = ReadRecord(options, capture.Bytes(), record, haveRecord);
-        !problem.empty())
+    if (std::string problem = ReadRecord(options, capture, record, haveRecord); !problem.empty())
         return Usage(problem);
+    if (std::string note = capture.UnfinishedRunNote(); !note.empty()) Note(note);
 
     Inspection inspection;
     inspection.capture = options.captureFile;
@@ -175,7 +175,7 @@ int Inspect(const InspectOptions& options, const std::atomic<bool>* stop) {
     if (inspection.captureSamples == 0)
         return Failed(options.captureFile + " holds no samples: nothing to inspect");
     if (std::string problem = Range(options, inspection); !problem.empty()) return Usage(problem);
-    if (haveRecord) PlaceGaps(record, inspection);
+    if (haveRecord) PlaceGaps(record, capture.NotKept(), inspection);
 
     std::unique_ptr<ActivityColumns> columns;
     if (!options.pngFile.empty()) {

@@ -131,8 +131,8 @@ std::string GapLines(const Inspection& inspection) {
     if (gaps.empty() && inspection.unplacedGaps == 0) return "No gaps.\n";
     uint64_t missing = 0;
     for (const SampleGap& gap : gaps) missing += gap.samples;
-    std::string text = GroupedDigits(gaps.size()) + (gaps.size() == 1 ? " gap" : " gaps") +
-                       " (failed frames, " + GroupedDigits(missing) +
+    std::string text = GroupedDigits(gaps.size()) + (gaps.size() == 1 ? " gap" : " gaps") + " (" +
+                       SampleGap::KindsOf(gaps) + ", " + GroupedDigits(missing) +
                        " samples missing; no edge or pulse is counted across one)" +
                        (gaps.empty() ? "" : ":") + "\n";
     for (size_t k = 0; k < std::min(gaps.size(), kListed); ++k) {
@@ -141,7 +141,9 @@ std::string GapLines(const Inspection& inspection) {
         text.append("  before sample ").append(GroupedDigits(inspection.first + gaps[k].atSample));
         if (inspection.sampleRateHz > 0)
             text += ", at " + TickTime(inspection.StartOf(gaps[k]), inspection.sampleRateHz);
-        text += ": " + Samples(gaps[k].samples, inspection.sampleRateHz) + " missing\n";
+        text += ": " + Samples(gaps[k].samples, inspection.sampleRateHz) +
+                (gaps[k].kind == SampleGap::Kind::NotKept ? " not kept (segments let go)\n"
+                                                          : " missing\n");
     }
     if (gaps.size() > kListed)
         text.append("  and ").append(GroupedDigits(gaps.size() - kListed)) += " more\n";
@@ -212,6 +214,7 @@ std::string InspectReport::Json(const Inspection& inspection) {
         nlohmann::ordered_json item;
         item["before_sample"] = inspection.first + gap.atSample;
         item["missing_samples"] = gap.samples;
+        item["kind"] = gap.kind == SampleGap::Kind::NotKept ? "not-kept" : "failed-frames";
         const uint64_t tick = inspection.StartOf(gap);
         item["at_seconds"] =
             rate > 0 ? nlohmann::ordered_json(static_cast<double>(tick) / rate) : nullptr;

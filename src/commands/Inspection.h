@@ -31,8 +31,16 @@ struct Inspection {
         return ticks;
     }
 
-    //! The time step a gap starts at: where the sample before it ends.
-    uint64_t StartOf(const SampleGap& gap) const { return TickOf(gap.atSample) - gap.samples; }
+    //! The time step a gap of gaps starts at: where the sample before it ends, or the gap
+    //! before it at the same place (segments let go, then frames that failed).
+    uint64_t StartOf(const SampleGap& gap) const {
+        uint64_t tick = first + missingBefore + gap.atSample;
+        for (const SampleGap& before : gaps) {
+            if (&before == &gap) break;
+            tick += before.samples;
+        }
+        return tick;
+    }
 
     //! The time step of sample at (counted from first) since the capture's start: the samples
     //! before it and those missing in the gaps before it.

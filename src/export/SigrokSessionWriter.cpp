@@ -35,9 +35,8 @@ std::string SigrokSessionWriter::Metadata(const ExportDescription& d) {
     if (d.sampleRateHz <= 0)
         text += "# External sample clock, its rate unknown: no samplerate, one step per sample\n";
     if (!d.gaps.empty()) {
-        text +=
-            "# GAP is high where samples are missing (failed frames); the other channels\n"
-            "# hold their last value there\n";
+        text += "# GAP is high where samples are missing (" + SampleGap::KindsOf(d.gaps) +
+                "); the other channels\n# hold their last value there\n";
         uint64_t missingBefore = 0;
         for (const SampleGap& gap : d.gaps) {
             const uint64_t start = gap.atSample + missingBefore;

@@ -128,8 +128,8 @@ std::string VcdWriter::Header() const {
     if (!d.gaps.empty()) {
         header += '\t';
         header += Plural(d.MissingSamples(), "sample is", "samples are") + " missing in " +
-                  Plural(d.gaps.size(), "gap", "gaps") +
-                  " (failed frames): every wire is x there, and the times include them.\n";
+                  Plural(d.gaps.size(), "gap", "gaps") + " (" + SampleGap::KindsOf(d.gaps) +
+                  "): every wire is x there, and the times include them.\n";
         // Listed here rather than at each gap (see the class's note).
         uint64_t missingBefore = 0;
         for (const SampleGap& gap : d.gaps) {

@@ -1,0 +1,87 @@
+#include "export/CaptureSet.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "description/RunIndexFile.h"
+#include "description/Sidecar.h"
+#include "platform/Utf8Path.h"
+
+namespace {
+
+bool Exists(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(platform::Utf8Path(path), ignored);
+}
+
+//! The folder part of path, with its separator ("runs/" for "runs/cap.bin.json").
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of(
+#ifdef _WIN32
+        "/\\"
+#else
+        "/"
+#endif
+    );
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+std::string CaptureSet::Find(const std::string& path) {
+    path_ = path;
+    segmented_ = false;
+    std::string problem;
+    // Only a name that ends as an index does is read as one: a capture file may be gigabytes.
+    if (path.ends_with(".json") && TryIndex(path, problem)) return {};
+    if (!problem.empty()) return problem;
+    const std::string indexPath = RunIndexFile::PathFor(path);
+    if (!Exists(path) && TryIndex(indexPath, problem)) return {};
+    if (!problem.empty()) return problem;
+    // A segment's sidecar leads to its run's index, by name in the same folder.
+    const Sidecar::ReadResult sidecar = Sidecar::Read(Sidecar::PathFor(path));
+    if (sidecar.status == Sidecar::ReadResult::Status::Read && sidecar.record.segment &&
+        !sidecar.record.segment->runIndex.empty()) {
+        const std::string runIndex = FolderOf(path) + sidecar.record.segment->runIndex;
+        if (TryIndex(runIndex, problem)) return {};
+        if (problem.empty())
+            return path + ": a segment of a run whose index " + runIndex + " is missing";
+        return problem;
+    }
+    return {};
+}
+
+bool CaptureSet::TryIndex(const std::string& indexPath, std::string& problem) {
+    using Status = RunIndexFile::ReadResult::Status;
+    RunIndexFile::ReadResult read = RunIndexFile::Read(indexPath);
+    switch (read.status) {
+        case Status::Read:
+            index_ = std::move(read.index);
+            path_ = indexPath;
+            folder_ = FolderOf(indexPath);
+            segmented_ = true;
+            return true;
+        case Status::Unreadable:
+        case Status::LaterVersion:
+            problem = read.problem;
+            return false;
+        case Status::Missing:
+        case Status::NotAnIndex:
+            return false;
+    }
+    return false;
+}
+
+std::string CaptureSet::SegmentPath(const SegmentEntry& entry) const {
+    return folder_ + entry.file;
+}
+
+uint64_t CaptureSet::NotKeptBefore(uint64_t runSample) const {
+    uint64_t notKept = 0;
+    for (const SegmentEntry& entry : index_.segments) {
+        if (entry.state != SegmentEntry::State::LetGo || entry.firstSample >= runSample) continue;
+        notKept += std::min(entry.samples, runSample - entry.firstSample);
+    }
+    return notKept;
+}
