@@ -187,6 +187,7 @@ CaptureVerifier::Verdict CaptureVerifier::Check(const VerifyOptions& options) {
         return verdict;
     }
     if (set.Segmented()) return RunVerifier::Check(set, options);
+    if (!set.Note().empty()) verdict.lines.push_back(set.Note());
     const Sidecar::ReadResult sidecar = Sidecar::Read(Sidecar::PathFor(options.captureFile));
     using Status = Sidecar::ReadResult::Status;
     switch (sidecar.status) {

@@ -96,6 +96,12 @@ int Export(const ExportOptions& options, const std::atomic<bool>& stop) {
     CaptureReader capture;
     if (std::string problem = capture.Open(capturePath); !problem.empty()) return Failed(problem);
     capture.StopWhen(stop);
+    for (const std::string& file : capture.Set().Files()) {
+        for (const std::string* output : {&options.vcdFile, &options.srFile}) {
+            if (!output->empty() && SameFile(*output, file))
+                return Usage(*output + ": that is a file of the capture; choose another name");
+        }
+    }
 
     // The sidecar (a run's index) gives the clock and the gaps; --samplerate overrides its
     // clock (an external clock's rate is known only to the user) and stands in for a sidecar
@@ -116,7 +122,7 @@ int Export(const ExportOptions& options, const std::atomic<bool>& stop) {
     if (!haveRecord && described.status != Status::Missing)
         Note(described.path + ": " + described.problem +
              "; going on without it: no gaps are marked");
-    if (std::string note = capture.UnfinishedRunNote(); !note.empty()) Note(note);
+    if (std::string note = capture.Caveat(); !note.empty()) Note(note);
     const RunRecord& record = described.record;
 
     const uint64_t captureSamples = capture.Samples();

@@ -158,11 +158,15 @@ int Inspect(const InspectOptions& options, const std::atomic<bool>* stop) {
     if (std::string problem = capture.Open(options.captureFile); !problem.empty())
         return Failed(problem);
     if (stop != nullptr) capture.StopWhen(*stop);
+    for (const std::string& file : capture.Set().Files()) {
+        if (!options.pngFile.empty() && SamePath(options.pngFile, file))
+            return Usage(options.pngFile + ": that is a file of the capture; choose another name");
+    }
     RunRecord record;
     bool haveRecord = false;
     if (std::string problem = ReadRecord(options, capture, record, haveRecord); !problem.empty())
         return Usage(problem);
-    if (std::string note = capture.UnfinishedRunNote(); !note.empty()) Note(note);
+    if (std::string note = capture.Caveat(); !note.empty()) Note(note);
 
     Inspection inspection;
     inspection.capture = options.captureFile;

@@ -125,8 +125,10 @@ void CaptureReader::DescribeSegments() {
     record.bytesInFile = bytes_;
 }
 
-std::string CaptureReader::UnfinishedRunNote() const {
-    if (!set_.Segmented() || set_.Index().ended) return {};
+std::string CaptureReader::Caveat() const {
+    if (!set_.Segmented())
+        return set_.Note().empty() ? "" : set_.CapturePath() + ": " + set_.Note();
+    if (set_.Index().ended) return {};
     return set_.CapturePath() +
            ": the run has not ended (it is still recording, or it stopped without its end: "
            "digirec verify --repair puts that right); its open segment is read as far as it "

@@ -46,10 +46,10 @@ public:
     //! What the capture is: one file, or a run in segments.
     const CaptureSet& Set() const { return set_; }
     const Description& Describe() const { return description_; }
-    //! For a run in segments that has not ended (still recording, or stopped by a crash and
-    //! not yet put right): a line that says so, and how far its open segment is read; empty
-    //! otherwise.
-    std::string UnfinishedRunNote() const;
+    //! What a reader of the capture should know, in a line: a run in segments that has not
+    //! ended (still recording, or stopped by a crash and not put right), and how far its open
+    //! segment is read; a segment taken alone (CaptureSet::Note()). Empty when nothing.
+    std::string Caveat() const;
     //! The segments let go, as gaps among the samples (empty for one file).
     const std::vector<SampleGap>& NotKept() const { return notKept_; }
     //! Whole samples in the capture.

@@ -32,6 +32,7 @@ std::string FolderOf(const std::string& path) {
 std::string CaptureSet::Find(const std::string& path) {
     path_ = path;
     segmented_ = false;
+    note_.clear();
     std::string problem;
     // Only a name that ends as an index does is read as one: a capture file may be gigabytes.
     if (path.ends_with(".json") && TryIndex(path, problem)) return {};
@@ -45,11 +46,21 @@ std::string CaptureSet::Find(const std::string& path) {
         !sidecar.record.segment->runIndex.empty()) {
         const std::string runIndex = FolderOf(path) + sidecar.record.segment->runIndex;
         if (TryIndex(runIndex, problem)) return {};
-        if (problem.empty())
-            return path + ": a segment of a run whose index " + runIndex + " is missing";
-        return problem;
+        if (!problem.empty()) return problem;
+        note_ = "a segment of a run whose index " + runIndex +
+                " is missing: taken alone, as a capture of its own";
     }
     return {};
+}
+
+std::vector<std::string> CaptureSet::Files() const {
+    if (!segmented_) return {path_, Sidecar::PathFor(path_)};
+    std::vector<std::string> files = {path_};
+    for (const SegmentEntry& entry : index_.segments) {
+        files.push_back(SegmentPath(entry));
+        files.push_back(Sidecar::PathFor(SegmentPath(entry)));
+    }
+    return files;
 }
 
 bool CaptureSet::TryIndex(const std::string& indexPath, std::string& problem) {

@@ -16,6 +16,9 @@ public:
     //! or of a later version is not taken for something else.
     std::string Find(const std::string& path);
 
+    //! What a reader should know of how path was taken: a segment whose run's index is gone is
+    //! taken alone, as the capture of its own it also is. Empty when there is nothing to say.
+    const std::string& Note() const { return note_; }
     //! Whether path is a run in segments; otherwise it is one capture file, CapturePath().
     bool Segmented() const { return segmented_; }
     //! The capture file, for one file; the index, for a run in segments.
@@ -24,6 +27,10 @@ public:
     const RunIndex& Index() const { return index_; }
     //! A segment's file: its name in the index's folder.
     std::string SegmentPath(const SegmentEntry& entry) const;
+
+    //! Every file of the capture: the capture file and its sidecar, or the index and each
+    //! segment with its sidecar. What a command writes must be none of them.
+    std::vector<std::string> Files() const;
 
     //! Samples of the segments let go that come before run sample at: a run's sample index
     //! less these is the sample's place among the samples the set holds.
@@ -34,6 +41,7 @@ private:
 
     std::string path_;
     bool segmented_ = false;
+    std::string note_;
     std::string folder_;  //!< The index's folder, with its separator; empty for the current one
     RunIndex index_;
 };

@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "commands/InspectCommand.h"
 #include "export/CaptureReader.h"
 #include "export/ExportTestFiles.h"
 #include "support/SegmentedRun.h"
@@ -203,4 +204,30 @@ TEST(SegmentedCapture, AMissingSegmentIsRefusedByName) {
     CaptureReader reader;
     EXPECT_NE(reader.Open(run.IndexPath()).find("segment 2 (cap.000002.bin) is missing"),
               std::string::npos);
+}
+
+TEST(SegmentedCapture, ASegmentWhoseIndexIsGoneIsReadAlone) {
+    const SegmentedRun run = ThreeSegments();
+    std::filesystem::remove(run.IndexPath());
+    CaptureReader reader;
+    ASSERT_EQ(reader.Open(run.SegmentPath(1)), "");
+    EXPECT_FALSE(reader.Set().Segmented());
+    EXPECT_EQ(ReadRange(reader, 0, 256), run.SamplesOf(1));
+    EXPECT_NE(reader.Caveat().find("taken alone, as a capture of its own"), std::string::npos)
+        << reader.Caveat();
+}
+
+TEST(SegmentedCapture, NothingIsWrittenOverAFileOfTheRun) {
+    const SegmentedRun run = ThreeSegments();
+    ExportOptions options;
+    options.captureFile = run.capturePath;
+    for (const std::string& output :
+         {run.SegmentPath(0), Sidecar::PathFor(run.SegmentPath(2)), run.IndexPath()}) {
+        SCOPED_TRACE(output);
+        options.vcdFile = output;
+        const CommandResult result = RunExport(options);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find("choose another name"), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(ReadFile(run.SegmentPath(0)).size(), 600u);
 }
