@@ -34,9 +34,9 @@ public:
         CounterLine();
         if (!index_.ended) {
             Fail(Problem::RunNotEnded,
-                 "the run did not end: its index was last written while it recorded (a crash or "
-                 "a power cut?); digirec verify --repair puts the index and the open segment's "
-                 "sidecar right");
+                 "the run did not end: its index was last written while it recorded; unless it "
+                 "is recording still, it stopped without its end (a crash, a power cut), and "
+                 "digirec verify --repair puts the index and the open segment's sidecar right");
         }
         return std::move(verdict_);
     }
