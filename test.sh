@@ -3,9 +3,10 @@
 # errors, then the names and layout of the C++ files that changed (scripts/check-style.sh says
 # which), the same tests under AddressSanitizer + UndefinedBehaviorSanitizer, the Qt-free parts
 # under ThreadSanitizer, the core built for 64-bit Windows and tested under Wine, the parts that
-# differ in 32-bit Windows under 32-bit Wine, the Debian package and the Windows zips.
+# differ in 32-bit Windows under 32-bit Wine, the Debian package and the Windows zips; and the
+# Python reader (python/) with pytest, against captures the plain build's program makes.
 # Usage: ./test.sh [STAGE...]  (default: all of them, in this order)
-#   plain asan tsan windows windows32 package zips style
+#   plain style asan tsan windows windows32 package zips python
 # Each stage says how long it took, and the last line sums them up.
 #
 # Each source is compiled once where once serves: the plain build is the package's build (its
@@ -15,7 +16,7 @@
 # clone: a second run, or a clone in another folder, compiles only what changed.
 set -euo pipefail
 cd "$(dirname "$0")"
-all_stages=(plain style asan tsan windows windows32 package zips)
+all_stages=(plain style asan tsan windows windows32 package zips python)
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=("${all_stages[@]}")
 for stage in "${stages[@]}"; do
@@ -97,6 +98,14 @@ run_stage() {
             DIGIREC_WINDOWS_BUILD_ONLY=1 DIGIREC_WINDOWS_TARGETS='digirec digirecw simulated_library' \
                 DIGIREC_WINDOWS_ARCH=i686 scripts/test-windows.sh
             scripts/make-windows-zips.sh ;;
+        python)
+            # Debian's Python, which finds Debian's numpy and zstandard (another python3 may
+            # come first on the PATH).
+            scripts/install-deps.sh python3-numpy python3-zstandard python3-pytest
+            [ -f build/plain/build.ninja ] || build_plain
+            cmake --build build/plain -j "$jobs" --target digirec
+            DIGIREC_PROGRAM=build/plain/digirec /usr/bin/python3 -m pytest -q -p no:cacheprovider \
+                python/tests ;;
     esac
 }
 

@@ -18,6 +18,15 @@ install(TARGETS simulated_library
         PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
     RUNTIME DESTINATION ${DIGIREC_SIMULATED_LIBDIR})
 
+# The Python reader of captures, where Debian's python3 finds the modules of packages (below
+# /usr); its tests run from the sources (./test.sh python).
+if(NOT WIN32)
+    set(DIGIREC_PYTHON_INSTALL_DIR lib/python3/dist-packages CACHE STRING
+        "Where the Python module digirec is installed, below the install prefix")
+    install(DIRECTORY python/digirec DESTINATION ${DIGIREC_PYTHON_INSTALL_DIR}
+        FILES_MATCHING PATTERN "*.py" PATTERN __pycache__ EXCLUDE)
+endif()
+
 # docs/ keeps its name beside the README, so that the links between them (docs/usage.md,
 # ../README.md) lead where they do in the sources.
 install(FILES README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -95,6 +104,8 @@ if(NOT WIN32)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     # Where the shell's completion comes from: without it the completion file lies unread.
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
+    # What the Python module needs; the program runs without them.
+    set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3, python3-numpy, python3-zstandard")
     # dpkg-shlibdeps reads the simulated library too, which needs no entry of its own: it lives
     # outside the library path and nothing links against it.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -12,5 +13,9 @@ std::filesystem::path Utf8Path(const std::string& path);
 
 //! A path from the filesystem functions as the program's UTF-8 text.
 std::string Utf8Text(const std::filesystem::path& path);
+
+//! std::fopen for a UTF-8 path on every system; mode as fopen takes it ("wb"). Null when it
+//! cannot be opened, errno saying why.
+std::FILE* OpenStdioFile(const std::string& path, const char* mode);
 
 }  // namespace platform
