@@ -1,7 +1,10 @@
 #include "commands/RunRepair.h"
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "description/GroupedDigits.h"
 #include "description/RunIndexFile.h"
@@ -11,6 +14,7 @@
 #include "platform/ErrorText.h"
 #include "platform/InputFile.h"
 #include "platform/UtcTime.h"
+#include "platform/Utf8Path.h"
 
 namespace {
 
@@ -23,9 +27,10 @@ std::string Name(const SegmentEntry& entry) {
     return "segment " + std::to_string(entry.index) + " (" + entry.file + ")";
 }
 
-//! What a file holds: its length and the checksum of all of it.
+//! What a file holds: its whole samples and their checksum, and whether half a sample follows.
 struct Contents {
-    uint64_t bytes = 0;
+    uint64_t samples = 0;
+    bool halfSample = false;
     std::string checksum;
 };
 
@@ -34,18 +39,30 @@ std::string ReadThrough(const std::string& path, Contents& contents) {
     platform::InputFile file;
     if (const uint32_t error = file.Open(path))
         return path + ": cannot be opened: " + platform::ErrorText(error);
+    contents.samples = file.Size() / 2;
+    contents.halfSample = file.Size() % 2 != 0;
     const auto block = std::make_unique<char[]>(kBlockBytes);
     Xxh3Checksum checksum;
-    for (;;) {
+    for (uint64_t left = 2 * contents.samples; left > 0;) {
         size_t got = 0;
-        if (const uint32_t error = file.Read(block.get(), kBlockBytes, got))
+        const auto ask = static_cast<size_t>(std::min<uint64_t>(left, kBlockBytes));
+        if (const uint32_t error = file.Read(block.get(), ask, got))
             return path + ": cannot be read: " + platform::ErrorText(error);
-        if (got == 0) break;
+        if (got == 0) return path + ": ended early (was it cut short while reading?)";
         checksum.Update(block.get(), got);
-        contents.bytes += got;
+        left -= got;
     }
     contents.checksum = checksum.Hex();
     return {};
+}
+
+//! Cuts the half sample at the file's end: the first half of a sample whose second half never
+//! reached the disk. Empty, or why it could not be cut.
+std::string CutHalfSample(const std::string& path, uint64_t samples) {
+    std::error_code error;
+    std::filesystem::resize_file(platform::Utf8Path(path), 2 * samples, error);
+    return error ? path + ": its last byte (half a sample) cannot be cut: " + error.message()
+                 : std::string();
 }
 
 //! Frames begun after the last sync, whole or in part, for a record that counts frames.
@@ -68,15 +85,21 @@ bool CloseOpenSegment(const CaptureSet& set, SegmentEntry& entry, const std::str
         result.lines.push_back(Name(entry) + ": cannot be put right: " + problem);
         return false;
     }
+    if (contents.halfSample) {
+        if (std::string problem = CutHalfSample(path, contents.samples); !problem.empty()) {
+            result.lines.push_back(Name(entry) + ": cannot be put right: " + problem);
+            return false;
+        }
+    }
     RunRecord& record = sidecar.record;
-    const uint64_t samples = contents.bytes / 2;
+    const uint64_t samples = contents.samples;
     if (samples > record.samplesInFile) {
         const uint64_t frames = FramesIn(samples - record.samplesInFile, record.samplesPerFrame);
         record.framesWritten += frames;
         record.framesRead += frames;
     }
     record.samplesInFile = samples;
-    record.bytesInFile = contents.bytes;
+    record.bytesInFile = 2 * samples;
     record.checksumAlgorithm = Xxh3Checksum::AlgorithmName;
     record.checksum = contents.checksum;
     record.stopReason = StopReason::Interrupted;
@@ -87,17 +110,16 @@ bool CloseOpenSegment(const CaptureSet& set, SegmentEntry& entry, const std::str
     }
     entry.state = State::Closed;
     entry.samples = samples;
-    entry.bytes = contents.bytes;
+    entry.bytes = 2 * samples;
     entry.checksum = contents.checksum;
     entry.closedUtc = now;
-    std::string line = Name(entry) + ": was open; its sidecar now describes all it holds, " +
-                       GroupedDigits(samples) + " samples (" + GroupedDigits(contents.bytes) +
-                       " bytes), XXH3-64 " + contents.checksum;
-    result.lines.push_back(line);
-    if (contents.bytes % 2 != 0) {
+    result.lines.push_back(Name(entry) + ": was open; its sidecar now describes all it holds, " +
+                           GroupedDigits(samples) + " samples (" + GroupedDigits(2 * samples) +
+                           " bytes), XXH3-64 " + contents.checksum);
+    if (contents.halfSample) {
         result.lines.push_back(Name(entry) +
-                               ": its last byte is half a sample: it stays in the file, counted "
-                               "in its bytes and checksum, and no command reads it");
+                               ": its last byte was half a sample (its other half never reached "
+                               "the disk): cut, so that the file holds whole samples");
     }
     return true;
 }

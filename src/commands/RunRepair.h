@@ -6,9 +6,9 @@
 //! `digirec verify --repair`: puts right a run in segments that stopped without its end (a
 //! crash, a power cut): its open segment's sidecar comes to describe every whole sample the
 //! file holds, with their checksum read from the file, and the run's index lists that segment
-//! closed, its totals, the stop reason "interrupted" and when it was put right. No capture file
-//! is written: a last byte that is half a sample stays, counted in the file's bytes and
-//! checksum as the sidecar has them, and read by no command.
+//! closed, its totals, the stop reason "interrupted" and when it was put right. No sample is
+//! touched. A last byte that is half a sample (its other half never reached the disk) is cut,
+//! and said: the index counts whole samples, two bytes each.
 class RunRepair {
 public:
     struct Result {

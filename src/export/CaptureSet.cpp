@@ -15,16 +15,9 @@ bool Exists(const std::string& path) {
     return std::filesystem::exists(platform::Utf8Path(path), ignored);
 }
 
-//! The folder part of path, with its separator ("runs/" for "runs/cap.bin.json").
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of(
-#ifdef _WIN32
-        "/\\"
-#else
-        "/"
-#endif
-    );
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+//! The file name in the folder of path ("runs/cap.000001.bin" for "runs/cap.bin.json").
+std::string Beside(const std::string& path, const std::string& name) {
+    return platform::Utf8Text(platform::Utf8Path(path).parent_path() / platform::Utf8Path(name));
 }
 
 }  // namespace
@@ -44,7 +37,7 @@ std::string CaptureSet::Find(const std::string& path) {
     const Sidecar::ReadResult sidecar = Sidecar::Read(Sidecar::PathFor(path));
     if (sidecar.status == Sidecar::ReadResult::Status::Read && sidecar.record.segment &&
         !sidecar.record.segment->runIndex.empty()) {
-        const std::string runIndex = FolderOf(path) + sidecar.record.segment->runIndex;
+        const std::string runIndex = Beside(path, sidecar.record.segment->runIndex);
         if (TryIndex(runIndex, problem)) return {};
         if (!problem.empty()) return problem;
         note_ = "a segment of a run whose index " + runIndex +
@@ -70,7 +63,6 @@ bool CaptureSet::TryIndex(const std::string& indexPath, std::string& problem) {
         case Status::Read:
             index_ = std::move(read.index);
             path_ = indexPath;
-            folder_ = FolderOf(indexPath);
             segmented_ = true;
             return true;
         case Status::Unreadable:
@@ -85,7 +77,7 @@ bool CaptureSet::TryIndex(const std::string& indexPath, std::string& problem) {
 }
 
 std::string CaptureSet::SegmentPath(const SegmentEntry& entry) const {
-    return folder_ + entry.file;
+    return Beside(path_, entry.file);
 }
 
 uint64_t CaptureSet::NotKeptBefore(uint64_t runSample) const {

@@ -42,6 +42,5 @@ private:
     std::string path_;
     bool segmented_ = false;
     std::string note_;
-    std::string folder_;  //!< The index's folder, with its separator; empty for the current one
     RunIndex index_;
 };

@@ -83,14 +83,23 @@ std::vector<SetCase> SetCases() {
          [](SegmentedRun& r) { std::filesystem::remove(r.SegmentPath(2)); },
          {Problem::SegmentMissing},
          "segment 3 (cap.000003.bin): the capture file is missing"},
-        {"ASegmentStartsLate",
+        {"ASegmentsSidecarPlacesItElsewhere",
+         [](SegmentedRun& r) {
+             r.sidecars[2].segment->firstSample += 1;
+             r.Write();
+         },
+         {Problem::ChainBroken},
+         "segment 3 (cap.000003.bin): its sidecar says it starts at sample 557, the run's index "
+         "556"},
+        // The index's own chain is checked as it is read: a reader lays the segments end to end
+        // by it.
+        {"TheIndexPlacesASegmentElsewhere",
          [](SegmentedRun& r) {
              r.index.segments[2].firstSample += 1;
              r.WriteIndex();
          },
-         {Problem::ChainBroken},
-         "segment 3 (cap.000003.bin) starts at sample 557 of the run, segment 2 "
-         "(cap.000002.bin) ends before sample 556"},
+         {Problem::SidecarUnreadable},
+         "first_sample\" is 557 where the segments before it hold 556"},
         {"ASidecarNamesAnotherNeighbour",
          [](SegmentedRun& r) {
              r.sidecars[1].segment->next = "other.bin";
@@ -102,6 +111,7 @@ std::vector<SetCase> SetCases() {
         {"TheIndexTotalsAreWrong",
          [](SegmentedRun& r) {
              r.index.run.samplesInFile += 5;
+             r.index.run.bytesInFile += 10;
              r.WriteIndex();
          },
          {Problem::ChainBroken},
@@ -162,19 +172,22 @@ TEST(RunVerifier, ACrashIsToldAndPutRightWithoutTouchingASample) {
     EXPECT_FALSE(repair.failed);
     std::string repaired;
     for (const std::string& line : repair.lines) repaired += line + "\n";
-    EXPECT_NE(repaired.find("200 samples (401 bytes)"), std::string::npos) << repaired;
-    EXPECT_NE(repaired.find("its last byte is half a sample: it stays"), std::string::npos)
+    EXPECT_NE(repaired.find("200 samples (400 bytes)"), std::string::npos) << repaired;
+    EXPECT_NE(repaired.find("its last byte was half a sample (its other half never reached the "
+                            "disk): cut"),
+              std::string::npos)
         << repaired;
 
     verdict = Verify(run.capturePath);
     EXPECT_TRUE(verdict.Holds()) << Lines(verdict);
-    EXPECT_EQ(std::filesystem::file_size(last), bytes);
+    // Every sample is as it was; only the half one is gone.
+    EXPECT_EQ(std::filesystem::file_size(last), bytes - 1);
     EXPECT_EQ(ReadSamples(last), run.SamplesOf(2));
 
     const Sidecar::ReadResult sidecar = Sidecar::Read(Sidecar::PathFor(last));
     ASSERT_EQ(sidecar.status, Sidecar::ReadResult::Status::Read) << sidecar.problem;
     EXPECT_EQ(sidecar.record.samplesInFile, 200u);
-    EXPECT_EQ(sidecar.record.bytesInFile, 401u);
+    EXPECT_EQ(sidecar.record.bytesInFile, 400u);
     EXPECT_FALSE(sidecar.record.segment->open);
     EXPECT_EQ(sidecar.record.stopReason, StopReason::Interrupted);
     const RunIndexFile::ReadResult index = RunIndexFile::Read(run.IndexPath());

@@ -19,8 +19,8 @@ namespace {
 
 //! Three segments of 300, 256 and 200 samples; a frame failed inside the first (before run
 //! sample 100) and one just at the boundary into the third (before sample 556).
-SegmentedRun ThreeSegments() {
-    return SegmentedRun(Folder() + "/run", {300, 256, 200}, {100, 556});
+SegmentedRun ThreeSegments(const std::string& folder = Folder()) {
+    return SegmentedRun(folder + "/run", {300, 256, 200}, {100, 556});
 }
 
 std::vector<uint16_t> Concatenated(const SegmentedRun& run, size_t from = 0) {
@@ -136,9 +136,9 @@ TEST(SegmentedCapture, InspectPutsTheGapsOfARangeAcrossABoundaryAtTheirTimes) {
 }
 
 TEST(SegmentedCapture, ExportOfARangeAcrossBoundariesIsThatOfTheFileUnsplit) {
-    const SegmentedRun run = ThreeSegments();
-    // The same run as one file: its samples end to end, described by the run's record.
     const std::string folder = Folder();
+    const SegmentedRun run = ThreeSegments(folder);
+    // The same run as one file: its samples end to end, described by the run's record.
     const std::string whole = folder + "/whole.bin";
     WriteSamples(whole, Concatenated(run));
     RunRecord record = run.index.run;
@@ -164,9 +164,9 @@ TEST(SegmentedCapture, ExportOfARangeAcrossBoundariesIsThatOfTheFileUnsplit) {
 }
 
 TEST(SegmentedCapture, ExportMarksTheSegmentsNotKept) {
-    SegmentedRun run = ThreeSegments();
-    run.LetGo(1);
     const std::string folder = Folder();
+    SegmentedRun run = ThreeSegments(folder);
+    run.LetGo(1);
     ExportOptions options;
     options.captureFile = run.capturePath;
     options.vcdFile = folder + "/set.vcd";
