@@ -22,6 +22,7 @@ std::string CaptureReader::Open(const std::string& path) {
     file_.Close();
     pieces_.clear();
     notKept_.clear();
+    notKeptNumbers_.clear();
     description_ = {};
     problem_.clear();
     samples_ = 0;
@@ -56,8 +57,10 @@ std::string CaptureReader::OpenSegments() {
     for (const SegmentEntry& entry : set_.Index().segments) {
         if (entry.state == State::LetGo) {
             // Segments let go one after another make one gap.
-            if (notKept_.empty() || notKept_.back().atSample != samples_)
+            if (notKept_.empty() || notKept_.back().atSample != samples_) {
                 notKept_.push_back({samples_, 0, {}, SampleGap::Kind::NotKept});
+                notKeptNumbers_.push_back(entry.firstSample);
+            }
             notKept_.back().samples += entry.samples;
             std::string note = SegmentName(entry) + " not kept";
             if (!entry.letGoUtc.empty()) note += ": let go at " + entry.letGoUtc;
@@ -123,6 +126,41 @@ void CaptureReader::DescribeSegments() {
     for (FrameNote& note : record.failedFrames) note.atSample -= set_.NotKeptBefore(note.atSample);
     record.samplesInFile = samples_;
     record.bytesInFile = bytes_;
+}
+
+uint64_t CaptureReader::Numbered() const {
+    uint64_t numbered = samples_;
+    for (const SampleGap& gap : notKept_) numbered += gap.samples;
+    return numbered;
+}
+
+uint64_t CaptureReader::HeldFrom(uint64_t number) const {
+    uint64_t notKept = 0;
+    for (size_t k = 0; k < notKept_.size() && notKeptNumbers_[k] < number; ++k)
+        notKept += std::min(notKept_[k].samples, number - notKeptNumbers_[k]);
+    return number - notKept;
+}
+
+uint64_t CaptureReader::NumberOf(uint64_t held) const {
+    uint64_t number = held;
+    for (const SampleGap& gap : notKept_)
+        if (gap.atSample <= held) number += gap.samples;
+    return number;
+}
+
+std::vector<SampleGap> CaptureReader::NotKeptWithin(uint64_t first, uint64_t end) const {
+    std::vector<SampleGap> gaps;
+    const uint64_t heldFirst = HeldFrom(first);
+    for (size_t k = 0; k < notKept_.size(); ++k) {
+        const uint64_t from = std::max(first, notKeptNumbers_[k]);
+        const uint64_t to = std::min(end, notKeptNumbers_[k] + notKept_[k].samples);
+        if (from >= to) continue;
+        SampleGap gap = notKept_[k];
+        gap.atSample -= heldFirst;
+        gap.samples = to - from;
+        gaps.push_back(std::move(gap));
+    }
+    return gaps;
 }
 
 std::string CaptureReader::Caveat() const {

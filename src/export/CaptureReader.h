@@ -16,8 +16,10 @@
 //! verify, inspect and export see the same thing whatever the files are. The exports stream
 //! through captures far larger than memory.
 //!
-//! Samples are numbered as the capture holds them: in a run in segments, the segments let go
-//! hold none, and are gaps of their own kind (NotKept()) where they were.
+//! Reading goes by the samples the capture holds, end to end ("held" places). People number
+//! samples as the run did: in a run in segments, the segments let go keep their numbers and
+//! hold none to read; they are gaps of their own kind (NotKept()) where they were. HeldFrom()
+//! and NumberOf() go from one to the other; for one file they are the same.
 //!
 //! Failures come back as text that names the file and says why, for the user.
 class CaptureReader {
@@ -50,10 +52,19 @@ public:
     //! ended (still recording, or stopped by a crash and not put right), and how far its open
     //! segment is read; a segment taken alone (CaptureSet::Note()). Empty when nothing.
     std::string Caveat() const;
-    //! The segments let go, as gaps among the samples (empty for one file).
+    //! The segments let go, as gaps among the samples held (empty for one file).
     const std::vector<SampleGap>& NotKept() const { return notKept_; }
-    //! Whole samples in the capture.
+    //! Whole samples the capture holds.
     uint64_t Samples() const { return samples_; }
+    //! Samples in the capture's numbering: those held and those of the segments let go.
+    uint64_t Numbered() const;
+    //! The place among the samples held of the first one held at or after sample number.
+    uint64_t HeldFrom(uint64_t number) const;
+    //! The number of the sample held at place held.
+    uint64_t NumberOf(uint64_t held) const;
+    //! The samples of the segments let go among numbers first to end - 1, as gaps placed among
+    //! the samples held from HeldFrom(first) on (atSample 0: before the first of them).
+    std::vector<SampleGap> NotKeptWithin(uint64_t first, uint64_t end) const;
     //! The capture's length in bytes (of one file: its length).
     uint64_t Bytes() const { return bytes_; }
     //! Whether a file ends in half a sample (an odd byte count), which reading leaves out.
@@ -94,6 +105,7 @@ private:
     CaptureSet set_;
     Description description_;
     std::vector<SampleGap> notKept_;
+    std::vector<uint64_t> notKeptNumbers_;  //!< The number each of notKept_ begins at
     std::vector<Piece> pieces_;
     size_t piece_ = 0;  //!< The piece file_ holds open
     platform::InputFile file_;

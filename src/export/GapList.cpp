@@ -35,10 +35,7 @@ std::vector<SampleGap> GapList::Within(const RunRecord& record, uint64_t first, 
                                         " failed with error #" + std::to_string(note.code));
         }
     }
-    for (const SampleGap& segment : notKept) {
-        if (!Belongs(segment.atSample, first, end, captureSamples)) continue;
-        SampleGap gap = segment;
-        gap.atSample -= first;
+    for (SampleGap gap : notKept) {
         // Before failed frames at the same place: the segment let go came first in time.
         const auto place =
             std::lower_bound(gaps.begin(), gaps.end(), gap.atSample,

@@ -17,8 +17,8 @@
 class GapList {
 public:
     //! The gaps, positioned by the exported samples before each, ascending. notKept: the
-    //! segments of a run that were let go, positioned by the capture's samples before each
-    //! (CaptureReader::NotKept); they are taken by the same rules, each a gap of its own.
+    //! segments of a run that were let go within the export, positioned as the result
+    //! (CaptureReader::NotKeptWithin); each is a gap of its own.
     static std::vector<SampleGap> Within(const RunRecord& record, uint64_t first, uint64_t end,
                                          uint64_t captureSamples,
                                          const std::vector<SampleGap>& notKept = {});

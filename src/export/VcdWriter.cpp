@@ -114,8 +114,10 @@ std::string VcdWriter::Header() const {
     if (d.samples == d.captureSamples) {
         header += ", the whole capture.\n";
     } else {
-        header += " from sample " + Count(d.firstSample) + " on, of " + Count(d.captureSamples) +
-                  ". Time 0 is sample " + Count(d.firstSample) + ".\n";
+        const uint64_t first = d.firstNumber.value_or(d.firstSample);
+        header += " from sample " + Count(first) + " on, of " +
+                  Count(d.numberedSamples.value_or(d.captureSamples)) + ". Time 0 is sample " +
+                  Count(first) + ".\n";
     }
     if (d.sampleRateHz > 0) {
         header += "\tSample clock " + RateText(d.sampleRateHz) + ": one time step (" +

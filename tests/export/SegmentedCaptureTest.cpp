@@ -84,6 +84,17 @@ TEST(SegmentedCapture, SegmentsLetGoAreAGapOfTheirOwnWhereTheyWere) {
     EXPECT_EQ(reader.NotKept()[0].atSample, 0u);
     EXPECT_EQ(reader.NotKept()[0].samples, 300u);
     EXPECT_EQ(reader.NotKept()[0].kind, SampleGap::Kind::NotKept);
+    // The samples let go keep their numbers: the run's.
+    EXPECT_EQ(reader.Numbered(), 756u);
+    EXPECT_EQ(reader.NumberOf(0), 300u);
+    EXPECT_EQ(reader.NumberOf(455), 755u);
+    for (const uint64_t number : {0u, 100u, 299u, 300u}) EXPECT_EQ(reader.HeldFrom(number), 0u);
+    EXPECT_EQ(reader.HeldFrom(301), 1u);
+    const std::vector<SampleGap> within = reader.NotKeptWithin(250, 400);
+    ASSERT_EQ(within.size(), 1u);
+    EXPECT_EQ(within[0].atSample, 0u);
+    EXPECT_EQ(within[0].samples, 50u);
+    EXPECT_TRUE(reader.NotKeptWithin(300, 756).empty());
     // The failed frames, placed among the samples kept: the one in the segment let go where
     // that segment was, the one at the boundary where the third segment begins.
     const CaptureReader::Description& described = reader.Describe();
@@ -99,19 +110,23 @@ TEST(SegmentedCapture, InspectPutsTheGapsOfARangeAcrossABoundaryAtTheirTimes) {
     InspectOptions options;
     options.captureFile = run.IndexPath();
     options.json = true;
-    options.start = 200;
+    // Samples 500 to 599 of the run: the second segment's last 56 and the third's first 44.
+    options.start = 500;
     options.count = 100;
     CommandResult result = RunInspect(options);
     ASSERT_EQ(result.status, 0) << result.err;
     nlohmann::json json = nlohmann::json::parse(result.out);
+    EXPECT_EQ(json["start"], 500);
+    EXPECT_EQ(json["count"], 100);
     ASSERT_EQ(json["gaps"].size(), 1u) << result.out;
-    EXPECT_EQ(json["gaps"][0]["before_sample"], 256);
+    EXPECT_EQ(json["gaps"][0]["before_sample"], 556);
     EXPECT_EQ(json["gaps"][0]["missing_samples"], 64);
     EXPECT_EQ(json["gaps"][0]["kind"], "failed-frames");
     // Run sample 556 comes after 556 samples and one failed frame's 64: 620 time steps.
     EXPECT_DOUBLE_EQ(json["gaps"][0]["at_seconds"].get<double>(), 620 / 8e6);
     // The counter's D0 toggles at every sample: its first edge in the range is its first
     // sample after the range's start, whose time counts the segment let go.
+    EXPECT_EQ(json["channels"][0]["first_edge_sample"], 501);
     EXPECT_DOUBLE_EQ(json["channels"][0]["first_edge_seconds"].get<double>(), 565 / 8e6);
 
     options.start.reset();
@@ -122,15 +137,17 @@ TEST(SegmentedCapture, InspectPutsTheGapsOfARangeAcrossABoundaryAtTheirTimes) {
     EXPECT_EQ(json["gaps"][0]["kind"], "not-kept");
     EXPECT_EQ(json["gaps"][0]["missing_samples"], 300);
     EXPECT_EQ(json["gaps"][0]["at_seconds"], 0.0);
+    EXPECT_EQ(json["gaps"][0]["before_sample"], 300);
     EXPECT_EQ(json["gaps"][1]["kind"], "failed-frames");
-    EXPECT_EQ(json["samples_in_file"], 456);
+    EXPECT_EQ(json["samples_in_file"], 756);
 
     options.json = false;
     result = RunInspect(options);
     EXPECT_NE(result.out.find("3 gaps (failed frames, segments not kept, 428 samples missing"),
               std::string::npos)
         << result.out;
-    EXPECT_NE(result.out.find("before sample 0, at 0 s: 300 (37.5 us) not kept (segments let go)"),
+    EXPECT_NE(result.out.find("before sample 300, at 0 s: 300 (37.5 us) not kept (segments let "
+                              "go)"),
               std::string::npos)
         << result.out;
 }
@@ -180,6 +197,25 @@ TEST(SegmentedCapture, ExportMarksTheSegmentsNotKept) {
                        "2026-12-18T01:00:00.000Z."),
               std::string::npos)
         << vcd;
+
+    // A range that begins among the samples let go begins with what is left of their gap.
+    options.start = 250;
+    options.count = 100;
+    ASSERT_EQ(RunExport(options).status, 0);
+    const std::string part = ReadFile(options.vcdFile);
+    for (const char* said :
+         {"50 samples from sample 250 on, of 756. Time 0 is sample 250.",
+          "Times 0 to 49: segment 1 (cap.000001.bin) not kept", "Times 50 to 113: frame 0 failed"})
+        EXPECT_NE(part.find(said), std::string::npos) << said << "\n" << part;
+
+    // One that holds nothing kept is refused.
+    options.start = 10;
+    options.count = 20;
+    const CommandResult nothing = RunExport(options);
+    EXPECT_EQ(nothing.status, 2);
+    EXPECT_NE(nothing.err.find("samples 10 to 29 of " + run.capturePath + " were not kept"),
+              std::string::npos)
+        << nothing.err;
 }
 
 TEST(SegmentedCapture, ARunThatDidNotEndIsReadToTheOpenSegmentsLastWholeSample) {
