@@ -103,7 +103,11 @@ bool CloseOpenSegment(const CaptureSet& set, SegmentEntry& entry, const std::str
     record.checksumAlgorithm = Xxh3Checksum::AlgorithmName;
     record.checksum = contents.checksum;
     record.stopReason = StopReason::Interrupted;
-    if (record.segment) record.segment->open = false;
+    if (record.segment) {
+        // The run's last segment now: one it may have named as next was never listed.
+        record.segment->open = false;
+        record.segment->next.clear();
+    }
     if (std::string problem = Sidecar::Write(sidecarPath, record, true); !problem.empty()) {
         result.lines.push_back(sidecarPath + ": cannot be written: " + problem);
         return false;

@@ -157,6 +157,9 @@ TEST(RunVerifier, ACrashIsToldAndPutRightWithoutTouchingASample) {
     // byte of the next.
     run.Crash(100, "x");
     const std::string last = run.SegmentPath(2);
+    // It had named the segment after it, which the index never listed.
+    run.sidecars[2].segment->next = "cap.000004.bin";
+    ASSERT_EQ(Sidecar::Write(Sidecar::PathFor(last), run.sidecars[2]), "");
     const auto bytes = std::filesystem::file_size(last);
     ASSERT_EQ(bytes, 401u);
 
