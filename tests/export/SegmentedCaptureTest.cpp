@@ -11,6 +11,7 @@
 
 #include "export/CaptureReader.h"
 #include "export/ExportTestFiles.h"
+#include "export/SigrokSessionWriter.h"
 #include "support/SegmentedRun.h"
 
 using namespace exporttest;
@@ -142,7 +143,10 @@ TEST(SegmentedCapture, InspectPutsTheGapsOfARangeAcrossABoundaryAtTheirTimes) {
     EXPECT_EQ(json["samples_in_file"], 756);
 
     options.json = false;
+    options.pngFile = (std::filesystem::path(run.IndexPath()).parent_path() / "set.png").string();
     result = RunInspect(options);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_FALSE(ReadFile(options.pngFile).empty());
     EXPECT_NE(result.out.find("3 gaps (failed frames, segments not kept, 428 samples missing"),
               std::string::npos)
         << result.out;
@@ -168,9 +172,11 @@ TEST(SegmentedCapture, ExportOfARangeAcrossBoundariesIsThatOfTheFileUnsplit) {
     options.channels = "0-3";
     options.captureFile = run.IndexPath();
     options.vcdFile = folder + "/set.vcd";
+    if (SigrokSessionWriter::Available()) options.srFile = folder + "/set.sr";
     ASSERT_EQ(RunExport(options).status, 0);
     options.captureFile = whole;
     options.vcdFile = folder + "/whole.vcd";
+    options.srFile.clear();
     ASSERT_EQ(RunExport(options).status, 0);
 
     std::string fromSet = ReadFile(folder + "/set.vcd");
