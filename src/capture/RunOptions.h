@@ -21,6 +21,9 @@ struct RunOptions {
     std::optional<uint64_t> timeLimitMs;
     //! Without a window: the log stays off standard output (--quiet).
     bool quiet = false;
+    //! Where each run's events go as JSON lines (--events): a file, "-" for standard output;
+    //! empty: nowhere.
+    std::string events;
     //! The board selected at start-up (--board); when not given, the first one listed.
     std::optional<int32_t> board;
     //! --capture-dir: each run writes a new file in this folder, named by its start time,

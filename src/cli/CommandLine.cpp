@@ -335,6 +335,13 @@ CommandLine ParseRecord(const std::vector<std::string>& arguments) {
         {"--samples",
          [&](const std::string& v) { result.samples = Count<uint64_t>("--samples", v, 1); }},
         {"--time", [&](const std::string& v) { result.timeMs = TimeMs(v); }},
+        {"--events",
+         [&](const std::string& v) {
+             if (v.empty()) throw std::invalid_argument("option --events needs a FILE or -");
+             result.events = v;
+             // The events take standard output: log lines there would break them.
+             if (v == "-") result.quiet = true;
+         }},
     };
     AddOptions(app, RecordOptionTable(), actions);
 

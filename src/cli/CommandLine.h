@@ -33,6 +33,7 @@ struct CommandLine {
     bool list = false;                   //!< --list: list the boards present and exit
     bool json = false;                   //!< --json: with --list, as JSON
     bool quiet = false;                  //!< -q, --quiet: no log lines on standard output
+    std::string events;                  //!< --events: where the run's events go; empty: nowhere
     //! --capture-dir [DIR]: each run a new capture file in DIR; empty DIR: the default folder
     //! (a digirec folder in the user's documents). Not with CAPTURE_FILE.
     std::optional<std::string> captureDir;

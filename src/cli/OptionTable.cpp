@@ -44,6 +44,11 @@ constexpr std::array kRecordOptions{
     OptionEntry{"", "--time", "DURATION",
                 "stop after DURATION of capture: 500ms, 10s, 5m, 2h (with\n"
                 "a board that tells its clock, exactly that time's samples)"},
+    OptionEntry{"", "--events", "FILE",
+                "write what happens in each run to FILE as it happens,\n"
+                "one JSON object a line; - is standard output (the log\n"
+                "then stays off it, as with --quiet)",
+                Completion::File},
     OptionEntry{"", "--capture-dir", "DIR",
                 "instead of CAPTURE_FILE: each run writes a new file in\n"
                 "DIR named by its start time (default: a digirec folder\n"

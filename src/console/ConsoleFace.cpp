@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "console/ConsoleOutput.h"
+#include "form/RunEvents.h"
 #include "form/RunSummary.h"
 #include "form/TMainForm.h"
 #include "platform/File.h"
@@ -110,15 +111,5 @@ std::string ConsoleFace::UntouchedText() const {
 }
 
 int ConsoleFace::Status() const {
-    switch (form_->LastRunOutcome()) {
-        case TMainForm::RunOutcome::None:
-            return kUsageOrNoBoard;
-        case TMainForm::RunOutcome::Saved:
-            return kSaved;
-        case TMainForm::RunOutcome::SavedWithLosses:
-            return kSavedWithLosses;
-        case TMainForm::RunOutcome::NotSaved:
-            break;
-    }
-    return kNotSaved;
+    return RunEvents::ExitStatusOf(form_->LastRunOutcome());
 }

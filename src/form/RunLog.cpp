@@ -72,6 +72,7 @@ void RunLog::OnStep(Step step) {
 }
 
 void RunLog::OnInputClock(double readHz) {
+    inputClockHz_ = readHz;
     if (readHz != 0.0) {
         // Nearest integer, ties to even: the rounding mode is left at its default.
         Status(Substitute("Clocks = %1 Hz", {std::to_string(std::llrint(readHz))}));

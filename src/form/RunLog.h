@@ -32,6 +32,9 @@ public:
     using ErrorOutput = std::function<void(const std::string&)>;
     void SetErrorOutput(ErrorOutput output, bool everyError);
 
+    //! The input clock the board reported at the last start; 0: external (or none yet).
+    double InputClockHz() const { return inputClockHz_; }
+
     //! The run's capture path, as the log names it in its lines.
     std::string captureFile;
     //! The capture path in quotes, as the lines show it.
@@ -57,5 +60,6 @@ private:
     ListBoxControl& statusList_;
     EventPump& events_;
     ErrorOutput errorOutput_;
+    double inputClockHz_ = 0.0;
     bool everyError_ = false;
 };

@@ -29,6 +29,7 @@ TMainForm::~TMainForm() {
     // A form destroyed in the middle of a run (never closed through the close query) still
     // ends the run's threads rather than leave them on freed memory; nothing is written.
     AbandonSession();
+    if (const std::string problem = events_.Finish(); !problem.empty()) log_.Problem(problem);
 }
 
 bool TMainForm::Guarded(const std::function<void()>& handler) {
@@ -43,6 +44,7 @@ void TMainForm::FormCreate() {
     if (Termination) Termination->WaitingFor("the device library's board list (GetDevices)");
     DetectButtonClick();
     SelectChosenBoard();
+    if (!OpenEvents()) return;
     if (Termination) Termination->WaitingFor("the board to start the run");
     StartButtonClick();
     if (Termination) Termination->WaitingFor("");
@@ -57,6 +59,16 @@ void TMainForm::SelectChosenBoard() {
         }
     }
     DeviceListClick();
+}
+
+bool TMainForm::OpenEvents() {
+    if (Options.events.empty()) return true;
+    const std::string problem = events_.Open(Options.events);
+    if (problem.empty()) return true;
+    // A program that follows the run would wait for lines that never come.
+    LogError(problem + ". The run is not started.");
+    if (Termination) Termination->WaitingFor("");
+    return false;
 }
 
 bool TMainForm::FormCloseQuery() {
@@ -117,6 +129,8 @@ void TMainForm::StopButtonClick() {
 
 void TMainForm::DTCTimeTimer() {
     SetReport(ReportLine::Throughput, ThroughputText(Throughput));
+    if (const std::optional<RunProgress> progress = Progress(); progress && events_.IsOpen())
+        events_.Tick(*progress);
     // Input bit 0: the board has sent everything.
     if (session_ && session_->TransmissionComplete()) {
         AppendStatus("Data transmission complete, stopping...");
@@ -158,6 +172,7 @@ void TMainForm::DispatchMessage(uint32_t message, uint32_t wParam, uint32_t lPar
 void TMainForm::FrameErrorMessage(const msg::FrameError& m) {
     // Shown as it comes; whether it cost the capture a frame the run's record says at the stop.
     SetReport(ReportLine::FrameError, FrameErrorText(m.frameIndex, m.errorCode));
+    events_.Loss(m.frameIndex, m.errorCode);
 }
 
 void TMainForm::FrameLimitMessage(const msg::LimitReached& m) {
@@ -357,6 +372,36 @@ void TMainForm::StartRun() {
     LogStatus("Started DTC Poll");
     controls_.StopButton.SetEnabled(true);
     LogStatus("Started.");
+    TellStarted();
+}
+
+void TMainForm::TellStarted() {
+    if (!events_.IsOpen()) return;
+    EventLines::Start start;
+    start.captureFile = session_->CaptureFile();
+    start.boardIndex = DeviceIndex;
+    for (const DetectedBoard& board : boards_) {
+        if (static_cast<int32_t>(board.index) != DeviceIndex) continue;
+        start.boardName = board.identity.name;
+        start.productId = board.identity.pid;
+    }
+    start.clockHz = log_.InputClockHz();
+    start.streamed = Options.stream;
+    start.frameLimit = Options.frameLimit;
+    start.sampleLimit = Options.sampleLimit;
+    if (Options.timeLimitMs)
+        start.timeLimitSeconds = static_cast<double>(*Options.timeLimitMs) / 1000.0;
+    events_.Started(start);
+}
+
+void TMainForm::TellStopped() {
+    if (!events_.IsOpen()) return;
+    const std::optional<RunRecord>& record = LastRunRecord();
+    // A run that did not get as far as its outcome saved nothing.
+    const RunOutcome outcome =
+        LastRunOutcome() == RunOutcome::None ? RunOutcome::NotSaved : LastRunOutcome();
+    events_.Stopped(record ? record->stopReason : StopReason::Unknown, outcome,
+                    record ? record->samplesInFile : 0, LastSidecar());
 }
 
 bool TMainForm::OpenCaptureFile() {
@@ -390,6 +435,7 @@ std::string TMainForm::StartFailureText(CaptureRun::StartResult result) const {
 
 void TMainForm::EndStart() {
     AbandonSession();
+    TellStopped();
     EnableRunControls(true);
     controls_.StartInButton.SetVisible(true);
 }
@@ -404,6 +450,7 @@ void TMainForm::StopRun() {
     EnableRunControls(true);
     controls_.StartInButton.SetVisible(true);
     LogStatus("Stopped.");
+    TellStopped();
 }
 
 void TMainForm::NoteStopReason(StopReason reason) {
@@ -419,6 +466,7 @@ void TMainForm::AbandonRun() {
     controls_.DTCTime.Stop();
     controls_.StopButton.SetEnabled(false);
     AbandonSession();
+    TellStopped();
 }
 
 void TMainForm::AbandonSession() {

@@ -17,6 +17,7 @@
 #include "description/StopReason.h"
 #include "device/BoardDetection.h"
 #include "form/FormControls.h"
+#include "form/RunEvents.h"
 #include "form/RunLog.h"
 #include "platform/MessagePort.h"
 #include "platform/TerminationSignals.h"
@@ -164,6 +165,12 @@ private:
     void AbandonSession();
     //! Logs why saving the capture failed, at the stage it failed.
     void LogSaveFailure(SaveStage stage, uint32_t systemError);
+    //! Opens the events stream that the options ask for; false (and said) when it cannot be.
+    bool OpenEvents();
+    //! The started event of the run that has just started.
+    void TellStarted();
+    //! The stopped event of the last run (or of one that did not start).
+    void TellStopped();
 
     DeviceLibrary& library_;
     const FormControls controls_;
@@ -176,4 +183,6 @@ private:
     std::unique_ptr<RunSession> session_;
     bool threadsLeftRunning_ = false;
     std::shared_ptr<platform::MessagePort> port_;
+    //! What the runs tell a program that follows them (--events).
+    RunEvents events_;
 };

@@ -82,6 +82,7 @@ RunOptions RunOptionsOf(const CommandLine& options, const DeviceLibraryChoice& d
     run.timeLimitMs = options.timeMs;
     run.board = options.board;
     run.quiet = options.quiet;
+    run.events = options.events;
     run.simulated = device.simulated;
     run.deviceLibrary = device.libraryPath;
     run.simulationSettings = options.simulate;

@@ -1,0 +1,99 @@
+// Events for programs (--events): what a program that follows a run reads, line by line,
+// agrees with what the run's sidecar says afterwards; on standard output nothing else comes
+// between the lines; and an events file that cannot be made starts no run.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <vector>
+
+#include "program/HeadlessRun.h"
+
+namespace {
+
+//! Each line of text as a JSON object; a line that is none fails the test.
+std::vector<QJsonObject> EventsIn(const QByteArray& text) {
+    std::vector<QJsonObject> events;
+    for (const QByteArray& line : text.split('\n')) {
+        if (line.isEmpty()) continue;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+        events.push_back(document.object());
+    }
+    return events;
+}
+
+QJsonObject JsonFile(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+struct Events : HeadlessRun, ::testing::Test {};
+
+TEST_F(Events, AreParsedBackAndAgreeWithTheSidecar) {
+    const QString events = folder.filePath("events.jsonl");
+    Start("end=1600000,fail-every=40", capture, true, {"-q", "--stream", "--events", events});
+    const int status = Finish();
+    QFile file(events);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::vector<QJsonObject> lines = EventsIn(file.readAll());
+    ASSERT_GE(lines.size(), 2u);
+    const QJsonObject sidecar = JsonFile(capture + ".json");
+
+    const QJsonObject& started = lines.front();
+    EXPECT_EQ(started["event"].toString(), "started");
+    EXPECT_EQ(started["format"].toObject()["name"].toString(), "digirec events");
+    EXPECT_EQ(started["format"].toObject()["version"].toInt(), 1);
+    EXPECT_EQ(started["clock_hz"].toDouble(), sidecar["sample_clock"].toObject()["hz"].toDouble());
+    EXPECT_EQ(started["board"].toObject()["name"], sidecar["board"].toObject()["name"]);
+
+    // Every failed frame the sidecar lists was told as it came, in order.
+    std::vector<int> told;
+    for (const QJsonObject& line : lines) {
+        if (line["event"].toString() != "loss") continue;
+        for (int frame = line["first_frame"].toInt(); frame <= line["last_frame"].toInt(); ++frame)
+            told.push_back(frame);
+    }
+    std::vector<int> listed;
+    for (const QJsonValue note : sidecar["frames"].toObject()["failed_frames"].toArray())
+        listed.push_back(note.toObject()["frame"].toInt());
+    EXPECT_FALSE(listed.empty());
+    EXPECT_EQ(told, listed);
+
+    const QJsonObject& stopped = lines.back();
+    EXPECT_EQ(stopped["event"].toString(), "stopped");
+    EXPECT_EQ(stopped["reason"], sidecar["run"].toObject()["stop_reason"]);
+    EXPECT_EQ(stopped["outcome"].toString(), "saved-with-losses");
+    EXPECT_EQ(stopped["exit_status"].toInt(), status);
+    EXPECT_EQ(stopped["samples"].toDouble(), sidecar["file"].toObject()["samples"].toDouble());
+    EXPECT_EQ(stopped["sidecar"].toString(), capture + ".json");
+}
+
+TEST_F(Events, OnStandardOutputNothingComesBetweenThem) {
+    // The log would go to standard output: the events take it instead.
+    Start("end=16000000", capture, true, {"--events", "-"});
+    EXPECT_EQ(Finish(), 0);
+    const std::vector<QJsonObject> lines = EventsIn(process.readAllStandardOutput());
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front()["event"].toString(), "started");
+    // Two seconds of the run: progress about once a second.
+    EXPECT_EQ(lines[1]["event"].toString(), "progress");
+    EXPECT_GT(lines[1]["samples"].toDouble(), 0);
+    EXPECT_EQ(lines.back()["event"].toString(), "stopped");
+    EXPECT_EQ(lines.back()["outcome"].toString(), "saved");
+}
+
+TEST_F(Events, AnEventsFileThatCannotBeMadeStartsNoRun) {
+    Start("end=16000000", capture, true,
+          {"-q", "--events", folder.filePath("missing/events.jsonl")});
+    EXPECT_EQ(Finish(), 2);
+    EXPECT_TRUE(Err().contains("Cannot open the events file")) << Err().toStdString();
+    EXPECT_FALSE(QFile::exists(capture));
+}
+
+}  // namespace
