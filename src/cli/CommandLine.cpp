@@ -376,8 +376,10 @@ CommandLine ParseVerify(const std::vector<std::string>& arguments) {
     CLI::App app;
     Prepare(app);
     const CLI::Option* positionals = AddPositionals(app);
-    AddOptions(app, VerifyOptionTable(),
-               {{{"--counter", &verify.counter}, {"--help", &result.help}}, {}});
+    AddOptions(
+        app, VerifyOptionTable(),
+        {{{"--counter", &verify.counter}, {"--repair", &verify.repair}, {"--help", &result.help}},
+         {}});
 
     if (Parse(app, arguments)) {
         verify.captureFile = OnePath(*positionals);
@@ -598,7 +600,8 @@ std::string HelpText(std::string_view simulationHelp) {
 std::string VerifyHelpText() {
     return UsageText(CommandLine::Command::Verify) +
            "Checks CAPTURE_FILE against CAPTURE_FILE.json, the record its run wrote beside\n"
-           "it, and says what holds and what does not.\n"
+           "it, and says what holds and what does not. A run in segments (--split) is\n"
+           "checked whole, given its index, its capture path or any of its segments.\n"
            "\n"
            "Options:\n" +
            OptionLines(VerifyOptionTable(), kHelpColumn) +

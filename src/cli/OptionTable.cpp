@@ -65,6 +65,11 @@ constexpr std::array kVerifyOptions{
     OptionEntry{"", "--counter", "",
                 "also check the simulated board's counter: sample k holds\n"
                 "k mod 65536"},
+    OptionEntry{"", "--repair", "",
+                "first put right a run in segments that stopped without\n"
+                "its end (a crash): its index and its open segment's\n"
+                "sidecar come to describe what the files hold; no sample\n"
+                "is touched"},
     kHelp,
 };
 
@@ -105,7 +110,7 @@ constexpr std::array kInspectOptions{
 };
 
 constexpr std::array kCommands{
-    CommandEntry{"verify", "verify [--counter] CAPTURE_FILE",
+    CommandEntry{"verify", "verify [--counter] [--repair] CAPTURE_FILE",
                  "check a capture against its CAPTURE_FILE.json"},
 #ifdef DIGIREC_HAVE_LIBZIP
     CommandEntry{"export", "export CAPTURE_FILE (--vcd OUT.vcd | --sr OUT.sr) [options]",

@@ -5,10 +5,12 @@
 #include <memory>
 
 #include "commands/CounterCheck.h"
+#include "commands/RunVerifier.h"
 #include "description/GroupedDigits.h"
 #include "description/RunRecord.h"
 #include "description/Sidecar.h"
 #include "description/Xxh3Checksum.h"
+#include "export/CaptureSet.h"
 #include "platform/ErrorText.h"
 #include "platform/InputFile.h"
 
@@ -112,8 +114,19 @@ void ReportCounter(const CounterCheck& counter, const RunRecord& r, Verdict& ver
     Fail(verdict, Problem::CounterBroken, line);
 }
 
+//! The open segment's file beyond what its sidecar knows good: written since its last sync.
+void SayOpen(uint64_t size, const RunRecord& r, Verdict& verdict) {
+    const uint64_t after = size - r.bytesInFile;
+    std::string line = "was open (being written) when the run's index was last written: it holds " +
+                       GroupedDigits(size) + " bytes; its sidecar knows the first " +
+                       GroupedDigits(r.bytesInFile) + " good (its last sync), and " +
+                       GroupedDigits(after) + " came after them";
+    if (size % 2 != 0) line += " (an odd number: the last byte is half a sample)";
+    verdict.lines.push_back(line);
+}
+
 void CheckContents(platform::InputFile& file, const RunRecord& r, const VerifyOptions& options,
-                   Verdict& verdict) {
+                   bool open, Verdict& verdict, CaptureVerifier::Ends* ends) {
     const uint64_t size = file.Size();
     if (size < r.bytesInFile) {
         Fail(verdict, Problem::Truncated,
@@ -121,7 +134,9 @@ void CheckContents(platform::InputFile& file, const RunRecord& r, const VerifyOp
                  " bytes, the sidecar says " + GroupedDigits(r.bytesInFile));
         return;
     }
-    if (size > r.bytesInFile) {
+    if (open) {
+        SayOpen(size, r, verdict);
+    } else if (size > r.bytesInFile) {
         Fail(verdict, Problem::Extended,
              "the capture file is extended: it has " + GroupedDigits(size - r.bytesInFile) +
                  " bytes more than the " + GroupedDigits(r.bytesInFile) + " the sidecar says");
@@ -152,7 +167,9 @@ void CheckContents(platform::InputFile& file, const RunRecord& r, const VerifyOp
         verdict.lines.push_back("the " + r.checksumAlgorithm + " checksum " + part +
                                 "holds: " + measured);
     }
-    if (counter) ReportCounter(*counter, r, verdict);
+    if (!counter) return;
+    ReportCounter(*counter, r, verdict);
+    if (ends != nullptr) *ends = {counter->Fed(), counter->First(), counter->Last()};
 }
 
 bool CaptureFileMissing(const std::string& path) {
@@ -164,6 +181,13 @@ bool CaptureFileMissing(const std::string& path) {
 
 CaptureVerifier::Verdict CaptureVerifier::Check(const VerifyOptions& options) {
     Verdict verdict;
+    CaptureSet set;
+    if (std::string problem = set.Find(options.captureFile); !problem.empty()) {
+        Fail(verdict, Problem::SidecarUnreadable, problem);
+        return verdict;
+    }
+    if (set.Segmented()) return RunVerifier::Check(set, options);
+    if (!set.Note().empty()) verdict.lines.push_back(set.Note());
     const Sidecar::ReadResult sidecar = Sidecar::Read(Sidecar::PathFor(options.captureFile));
     using Status = Sidecar::ReadResult::Status;
     switch (sidecar.status) {
@@ -186,14 +210,20 @@ CaptureVerifier::Verdict CaptureVerifier::Check(const VerifyOptions& options) {
             Fail(verdict, Problem::SidecarUnreadable, sidecar.problem);
             return verdict;
     }
+    CheckFile(options.captureFile, sidecar.record, options, false, verdict);
+    return verdict;
+}
+
+void CaptureVerifier::CheckFile(const std::string& path, const RunRecord& record,
+                                const VerifyOptions& options, bool open, Verdict& verdict,
+                                Ends* ends) {
     platform::InputFile file;
-    if (const uint32_t error = file.Open(options.captureFile)) {
+    if (const uint32_t error = file.Open(path)) {
         const bool missing = platform::InputFile::IsNotFound(error);
         Fail(verdict, missing ? Problem::CaptureMissing : Problem::CaptureUnreadable,
              missing ? "the capture file is missing"
                      : "the capture file cannot be opened: " + platform::ErrorText(error));
-        return verdict;
+        return;
     }
-    CheckContents(file, sidecar.record, options, verdict);
-    return verdict;
+    CheckContents(file, record, options, open, verdict, ends);
 }

@@ -27,6 +27,7 @@ void CounterCheck::Feed(const uint16_t* samples, size_t count) {
     size_t k = 0;
     if (position_ == 0 && count > 0) {
         // The first sample has none before it.
+        first_ = samples[0];
         last_ = samples[0];
         k = 1;
         position_ = 1;

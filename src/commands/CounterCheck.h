@@ -30,6 +30,10 @@ public:
     uint64_t ExpectedBreaks() const { return expectedBreaks_; }
     //! Of Breaks(), those from unlistedFrom on.
     uint64_t PastList() const { return pastList_; }
+    //! Samples fed so far; the first and the last of them (for the counter across files).
+    uint64_t Fed() const { return position_; }
+    uint16_t First() const { return first_; }
+    uint16_t Last() const { return last_; }
 
 private:
     void Break(uint64_t at);
@@ -38,6 +42,7 @@ private:
     size_t nextGap_ = 0;
     const uint64_t unlistedFrom_;
     uint64_t position_ = 0;  //!< Index of the next sample fed
+    uint16_t first_ = 0;
     uint16_t last_ = 0;
     uint64_t breaks_ = 0;
     uint64_t expectedBreaks_ = 0;

@@ -96,60 +96,79 @@ int Export(const ExportOptions& options, const std::atomic<bool>& stop) {
     CaptureReader capture;
     if (std::string problem = capture.Open(capturePath); !problem.empty()) return Failed(problem);
     capture.StopWhen(stop);
-
-    // The sidecar gives the clock and the failed frames; --samplerate overrides its clock (an
-    // external clock's rate is known only to the user) and stands in for a sidecar that is
-    // missing, cannot be read, or describes another file (an earlier capture's, left behind by
-    // a run that could not remove it): its gaps and clock would be drawn on the wrong samples.
-    Sidecar::ReadResult sidecar = Sidecar::Read(sidecarPath);
-    bool haveRecord = sidecar.status == Sidecar::ReadResult::Status::Read;
-    if (haveRecord) {
-        sidecar.problem = Sidecar::Mismatch(sidecar.record, capturePath, capture.Bytes());
-        haveRecord = sidecar.problem.empty();
+    for (const std::string& file : capture.Set().Files()) {
+        for (const std::string* output : {&options.vcdFile, &options.srFile}) {
+            if (!output->empty() && SameFile(*output, file))
+                return Usage(*output + ": that is a file of the capture; choose another name");
+        }
     }
+
+    // The sidecar (a run's index) gives the clock and the gaps; --samplerate overrides its
+    // clock (an external clock's rate is known only to the user) and stands in for a sidecar
+    // that is missing, cannot be read, or describes another file (an earlier capture's, left
+    // behind by a run that could not remove it): its gaps and clock would be drawn on the
+    // wrong samples.
+    using Status = CaptureReader::Description::Status;
+    const CaptureReader::Description& described = capture.Describe();
+    const bool haveRecord = described.status == Status::Read;
     if (!haveRecord && !options.sampleRateHz) {
-        const std::string why = sidecar.status == Sidecar::ReadResult::Status::Missing
-                                    ? capturePath + " has no sidecar (" + sidecarPath + ")"
-                                    : sidecarPath + ": " + sidecar.problem;
+        const std::string why = described.status == Status::Missing
+                                    ? capturePath + " has no sidecar (" + described.path + ")"
+                                    : described.path + ": " + described.problem;
         return Usage(why +
                      ", so the sample rate is unknown: give it with --samplerate HZ (0 for an "
                      "external clock: one time step per sample)");
     }
-    if (!haveRecord && sidecar.status != Sidecar::ReadResult::Status::Missing)
-        Note(sidecarPath + ": " + sidecar.problem + "; going on without it: no gaps are marked");
-    const RunRecord& record = sidecar.record;
+    if (!haveRecord && described.status != Status::Missing)
+        Note(described.path + ": " + described.problem +
+             "; going on without it: no gaps are marked");
+    if (std::string note = capture.Caveat(); !note.empty()) Note(note);
+    const RunRecord& record = described.record;
 
+    // --start and --count number samples as the run did: a run's segments let go keep their
+    // numbers, and are a gap where the range reaches them.
     const uint64_t captureSamples = capture.Samples();
+    const uint64_t numbered = capture.Numbered();
     if (capture.EndsInHalfSample())
         Note(capturePath + " ends in half a sample (an odd number of bytes); it is left out");
     if (captureSamples == 0) return Failed(capturePath + " holds no samples: nothing to export");
     const uint64_t first = options.start.value_or(0);
-    if (first >= captureSamples) {
+    if (first >= numbered) {
         return Usage("--start " + std::to_string(first) + " is beyond the end of " + capturePath +
-                     ", which holds " + Samples(captureSamples) + " (0 to " +
-                     GroupedDigits(captureSamples - 1) + ")");
+                     ", which holds " + Samples(numbered) + " (0 to " +
+                     GroupedDigits(numbered - 1) + ")");
     }
-    const uint64_t available = captureSamples - first;
+    const uint64_t available = numbered - first;
     const uint64_t count = std::min(options.count.value_or(available), available);
     if (options.count && *options.count > available) {
         Note(capturePath + " ends " + Samples(available) + " after sample " + GroupedDigits(first) +
              ": exporting those, not " + GroupedDigits(*options.count));
     }
+    const uint64_t heldFirst = capture.HeldFrom(first);
+    const uint64_t heldEnd = capture.HeldFrom(first + count);
+    if (heldEnd == heldFirst) {
+        return Usage("samples " + GroupedDigits(first) + " to " + GroupedDigits(first + count - 1) +
+                     " of " + capturePath +
+                     " were not kept (their segments were let go): nothing to export");
+    }
 
     ExportDescription description;
     description.source = FileName(capturePath);
     description.sampleRateHz = options.sampleRateHz.value_or(haveRecord ? record.sampleClockHz : 0);
-    description.firstSample = first;
-    description.samples = count;
+    description.firstSample = heldFirst;
+    description.samples = heldEnd - heldFirst;
     description.captureSamples = captureSamples;
+    description.firstNumber = first;
+    description.numberedSamples = numbered;
     description.channels = channels.Channels();
     for (const int channel : description.channels)
         description.names.push_back(std::string("D").append(std::to_string(channel)));
     description.bus = options.bus;
     if (haveRecord) {
         description.startedUtc = record.startedUtc;
-        description.gaps = GapList::Within(record, first, first + count, captureSamples);
-        description.unplacedGaps = GapList::Unplaced(record, first + count);
+        description.gaps = GapList::Within(record, heldFirst, heldEnd, captureSamples,
+                                           capture.NotKeptWithin(first, first + count));
+        description.unplacedGaps = GapList::Unplaced(record, heldEnd);
         if (description.unplacedGaps > 0) {
             Note(GroupedDigits(description.unplacedGaps) +
                  " failed frames are not marked: the sidecar does not say where they were");

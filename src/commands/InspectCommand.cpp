@@ -72,67 +72,82 @@ std::string OptionProblem(const InspectOptions& options) {
     return {};
 }
 
-//! The sidecar's record, or why the inspection cannot go on without one (a usage error). A
-//! sidecar that describes another file (an earlier capture's, left behind by a run that could
-//! not remove it) is as good as none: its gaps and clock would be put on the wrong samples.
-std::string ReadRecord(const InspectOptions& options, uint64_t captureBytes, RunRecord& record,
-                       bool& have) {
-    const std::string sidecarPath = Sidecar::PathFor(options.captureFile);
-    Sidecar::ReadResult sidecar = Sidecar::Read(sidecarPath);
-    have = sidecar.status == Sidecar::ReadResult::Status::Read;
-    if (have) {
-        sidecar.problem = Sidecar::Mismatch(sidecar.record, options.captureFile, captureBytes);
-        have = sidecar.problem.empty();
-    }
-    record = sidecar.record;
+//! The sidecar's record (a run's index's), or why the inspection cannot go on without one (a
+//! usage error). A sidecar that describes another file (an earlier capture's, left behind by a
+//! run that could not remove it) is as good as none: its gaps and clock would be put on the
+//! wrong samples.
+std::string ReadRecord(const InspectOptions& options, const CaptureReader& capture,
+                       RunRecord& record, bool& have) {
+    using Status = CaptureReader::Description::Status;
+    const CaptureReader::Description& described = capture.Describe();
+    have = described.status == Status::Read;
+    record = described.record;
     if (have) return {};
-    const bool missing = sidecar.status == Sidecar::ReadResult::Status::Missing;
+    const bool missing = described.status == Status::Missing;
     if (!options.sampleRateHz) {
-        return (missing ? options.captureFile + " has no sidecar (" + sidecarPath + ")"
-                        : sidecarPath + ": " + sidecar.problem) +
+        return (missing ? options.captureFile + " has no sidecar (" + described.path + ")"
+                        : described.path + ": " + described.problem) +
                ", so the sample rate is unknown: give it with --samplerate HZ (0 for an external "
                "clock: times are then counted in samples)";
     }
     if (!missing)
-        Note(sidecarPath + ": " + sidecar.problem + "; going on without it: no gaps are shown");
+        Note(described.path + ": " + described.problem +
+             "; going on without it: no gaps are shown");
     return {};
 }
 
-//! The range asked for within the capture's samples; a usage error text if it lies beyond.
-std::string Range(const InspectOptions& options, Inspection& inspection) {
-    const uint64_t samples = inspection.captureSamples;
-    inspection.first = options.start.value_or(0);
-    if (inspection.first >= samples) {
-        return "--start " + std::to_string(inspection.first) + " is beyond the end of " +
-               options.captureFile + ", which holds " + GroupedDigits(samples) + " samples";
+//! The range asked for, by the capture's numbering, and where it lies among the samples held;
+//! a usage error text if it lies beyond the end or holds none.
+std::string Range(const InspectOptions& options, const CaptureReader& capture,
+                  Inspection& inspection) {
+    const uint64_t numbered = capture.Numbered();
+    const uint64_t first = options.start.value_or(0);
+    if (first >= numbered) {
+        return "--start " + std::to_string(first) + " is beyond the end of " + options.captureFile +
+               ", which holds " + GroupedDigits(numbered) + " samples";
     }
-    const uint64_t available = samples - inspection.first;
-    inspection.count = std::min(options.count.value_or(available), available);
+    const uint64_t available = numbered - first;
+    const uint64_t count = std::min(options.count.value_or(available), available);
     if (options.count && *options.count > available) {
         Note(options.captureFile + " ends " + GroupedDigits(available) + " samples after sample " +
-             std::to_string(inspection.first) + ": inspecting those, not " +
-             std::to_string(*options.count));
+             std::to_string(first) + ": inspecting those, not " + std::to_string(*options.count));
+    }
+    inspection.numbered = numbered;
+    inspection.numberedFirst = first;
+    inspection.numberedCount = count;
+    inspection.first = capture.HeldFrom(first);
+    inspection.count = capture.HeldFrom(first + count) - inspection.first;
+    inspection.notKept = capture.NotKept();
+    if (inspection.count == 0) {
+        return "samples " + GroupedDigits(first) + " to " + GroupedDigits(first + count - 1) +
+               " of " + options.captureFile +
+               " were not kept (their segments were let go): nothing to inspect";
     }
     return {};
 }
 
-void PlaceGaps(const RunRecord& record, Inspection& inspection) {
+void PlaceGaps(const RunRecord& record, const CaptureReader& capture, Inspection& inspection) {
     const uint64_t end = inspection.first + inspection.count;
-    inspection.gaps = GapList::Within(record, inspection.first, end, inspection.captureSamples);
+    const uint64_t numberedEnd = inspection.numberedFirst + inspection.numberedCount;
+    inspection.gaps = GapList::Within(record, inspection.first, end, inspection.captureSamples,
+                                      capture.NotKeptWithin(inspection.numberedFirst, numberedEnd));
     inspection.unplacedGaps = GapList::Unplaced(record, end);
-    // The gaps before the range put its samples later in time.
+    // The gaps before the range put its samples later in time: the failed frames before it,
+    // and what was let go before its first number.
     for (const SampleGap& gap :
          GapList::Within(record, 0, inspection.captureSamples, inspection.captureSamples))
         if (gap.atSample < inspection.first ||
             (gap.atSample == inspection.first && inspection.first > 0))
             inspection.missingBefore += gap.samples;
+    for (const SampleGap& gap : capture.NotKeptWithin(0, inspection.numberedFirst))
+        inspection.missingBefore += gap.samples;
 }
 
 std::string PictureTitle(const Inspection& inspection) {
     const std::u8string name = platform::Utf8Path(inspection.capture).filename().u8string();
     std::string title(name.begin(), name.end());
-    title += ": samples " + GroupedDigits(inspection.first) + " to " +
-             GroupedDigits(inspection.first + inspection.count - 1);
+    title += ": samples " + GroupedDigits(inspection.numberedFirst) + " to " +
+             GroupedDigits(inspection.numberedFirst + inspection.numberedCount - 1);
     title += inspection.sampleRateHz > 0 ? " at " + VcdWriter::RateText(inspection.sampleRateHz)
                                          : std::string(", external clock");
     return title;
@@ -158,11 +173,15 @@ int Inspect(const InspectOptions& options, const std::atomic<bool>* stop) {
     if (std::string problem = capture.Open(options.captureFile); !problem.empty())
         return Failed(problem);
     if (stop != nullptr) capture.StopWhen(*stop);
+    for (const std::string& file : capture.Set().Files()) {
+        if (!options.pngFile.empty() && SamePath(options.pngFile, file))
+            return Usage(options.pngFile + ": that is a file of the capture; choose another name");
+    }
     RunRecord record;
     bool haveRecord = false;
-    if (std::string problem = ReadRecord(options, capture.Bytes(), record, haveRecord);
-        !problem.empty())
+    if (std::string problem = ReadRecord(options, capture, record, haveRecord); !problem.empty())
         return Usage(problem);
+    if (std::string note = capture.Caveat(); !note.empty()) Note(note);
 
     Inspection inspection;
     inspection.capture = options.captureFile;
@@ -174,8 +193,9 @@ int Inspect(const InspectOptions& options, const std::atomic<bool>* stop) {
              " ends in half a sample (an odd number of bytes); it is left out");
     if (inspection.captureSamples == 0)
         return Failed(options.captureFile + " holds no samples: nothing to inspect");
-    if (std::string problem = Range(options, inspection); !problem.empty()) return Usage(problem);
-    if (haveRecord) PlaceGaps(record, inspection);
+    if (std::string problem = Range(options, capture, inspection); !problem.empty())
+        return Usage(problem);
+    if (haveRecord) PlaceGaps(record, capture, inspection);
 
     std::unique_ptr<ActivityColumns> columns;
     if (!options.pngFile.empty()) {

@@ -61,7 +61,7 @@ std::string TickTime(uint64_t tick, double rateHz) {
 
 //! A sample by its index in the capture, with its time since the capture's start.
 std::string At(const Inspection& inspection, uint64_t at) {
-    std::string text = GroupedDigits(inspection.first + at);
+    std::string text = GroupedDigits(inspection.Number(at));
     if (inspection.sampleRateHz > 0)
         text.append(" (").append(TickTime(inspection.TickOf(at), inspection.sampleRateHz)) += ')';
     return text;
@@ -112,10 +112,10 @@ std::string Columns(const std::vector<std::vector<std::string>>& rows) {
 }
 
 std::string Heading(const Inspection& inspection) {
-    const uint64_t last = inspection.first + inspection.count - 1;
-    std::string text = inspection.capture + ": samples " + GroupedDigits(inspection.first) +
-                       " to " + GroupedDigits(last) + " of " +
-                       GroupedDigits(inspection.captureSamples) + ", ";
+    const uint64_t last = inspection.numberedFirst + inspection.numberedCount - 1;
+    std::string text = inspection.capture + ": samples " + GroupedDigits(inspection.numberedFirst) +
+                       " to " + GroupedDigits(last) + " of " + GroupedDigits(inspection.numbered) +
+                       ", ";
     if (inspection.sampleRateHz > 0) {
         text += TimeText(static_cast<double>(inspection.Ticks()) / inspection.sampleRateHz) +
                 " at " + VcdWriter::RateText(inspection.sampleRateHz);
@@ -131,17 +131,19 @@ std::string GapLines(const Inspection& inspection) {
     if (gaps.empty() && inspection.unplacedGaps == 0) return "No gaps.\n";
     uint64_t missing = 0;
     for (const SampleGap& gap : gaps) missing += gap.samples;
-    std::string text = GroupedDigits(gaps.size()) + (gaps.size() == 1 ? " gap" : " gaps") +
-                       " (failed frames, " + GroupedDigits(missing) +
+    std::string text = GroupedDigits(gaps.size()) + (gaps.size() == 1 ? " gap" : " gaps") + " (" +
+                       SampleGap::KindsOf(gaps) + ", " + GroupedDigits(missing) +
                        " samples missing; no edge or pulse is counted across one)" +
                        (gaps.empty() ? "" : ":") + "\n";
     for (size_t k = 0; k < std::min(gaps.size(), kListed); ++k) {
         // The gap's own time, where it starts (as --json gives it); the sample after it
         // comes once the missing samples' time has passed.
-        text.append("  before sample ").append(GroupedDigits(inspection.first + gaps[k].atSample));
+        text.append("  before sample ").append(GroupedDigits(inspection.Number(gaps[k].atSample)));
         if (inspection.sampleRateHz > 0)
             text += ", at " + TickTime(inspection.StartOf(gaps[k]), inspection.sampleRateHz);
-        text += ": " + Samples(gaps[k].samples, inspection.sampleRateHz) + " missing\n";
+        text += ": " + Samples(gaps[k].samples, inspection.sampleRateHz) +
+                (gaps[k].kind == SampleGap::Kind::NotKept ? " not kept (segments let go)\n"
+                                                          : " missing\n");
     }
     if (gaps.size() > kListed)
         text.append("  and ").append(GroupedDigits(gaps.size() - kListed)) += " more\n";
@@ -180,9 +182,9 @@ nlohmann::ordered_json ChannelJson(const Inspection& inspection, int channel) {
     const uint64_t firstEdge = f.firstEdge.value_or(0);
     const uint64_t lastEdge = f.lastEdge.value_or(0);
     PutLength(out, "first_edge_sample", "first_edge_seconds", f.transitions > 0,
-              inspection.first + firstEdge, seconds(inspection.TickOf(firstEdge)), rate);
+              inspection.Number(firstEdge), seconds(inspection.TickOf(firstEdge)), rate);
     PutLength(out, "last_edge_sample", "last_edge_seconds", f.transitions > 0,
-              inspection.first + lastEdge, seconds(inspection.TickOf(lastEdge)), rate);
+              inspection.Number(lastEdge), seconds(inspection.TickOf(lastEdge)), rate);
     const std::optional<double> period = f.Period();
     out["period_samples"] = period ? nlohmann::ordered_json(*period) : nullptr;
     out["frequency_hz"] = period && rate > 0 ? nlohmann::ordered_json(rate / *period) : nullptr;
@@ -203,15 +205,16 @@ std::string InspectReport::Json(const Inspection& inspection) {
     const double rate = inspection.sampleRateHz;
     nlohmann::ordered_json out;
     out["capture"] = inspection.capture;
-    out["samples_in_file"] = inspection.captureSamples;
-    out["start"] = inspection.first;
-    out["count"] = inspection.count;
+    out["samples_in_file"] = inspection.numbered;
+    out["start"] = inspection.numberedFirst;
+    out["count"] = inspection.numberedCount;
     out["sample_rate_hz"] = rate > 0 ? nlohmann::ordered_json(rate) : nullptr;
     out["gaps"] = nlohmann::ordered_json::array();
     for (const SampleGap& gap : inspection.gaps) {
         nlohmann::ordered_json item;
-        item["before_sample"] = inspection.first + gap.atSample;
+        item["before_sample"] = inspection.Number(gap.atSample);
         item["missing_samples"] = gap.samples;
+        item["kind"] = gap.kind == SampleGap::Kind::NotKept ? "not-kept" : "failed-frames";
         const uint64_t tick = inspection.StartOf(gap);
         item["at_seconds"] =
             rate > 0 ? nlohmann::ordered_json(static_cast<double>(tick) / rate) : nullptr;

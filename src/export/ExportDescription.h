@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,12 @@ struct ExportDescription {
     uint64_t firstSample = 0;     //!< The first sample exported, by its index in the capture file
     uint64_t samples = 0;         //!< Samples exported from the file (the gaps not counted)
     uint64_t captureSamples = 0;  //!< Samples in the whole capture file
-    std::vector<int> channels;    //!< The capture's bits kept, ascending
+    //! The first sample's number and the capture's samples as people count them, where that
+    //! differs from the samples held (a run's segments let go keep their numbers), for the
+    //! comments in the files.
+    std::optional<uint64_t> firstNumber;
+    std::optional<uint64_t> numberedSamples;
+    std::vector<int> channels;       //!< The capture's bits kept, ascending
     std::vector<std::string> names;  //!< Their names, in the same order
     std::vector<SampleGap> gaps;     //!< Missing stretches, ascending by position
     uint64_t unplacedGaps = 0;       //!< Failed frames the sidecar counts but does not place

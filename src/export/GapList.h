@@ -16,9 +16,12 @@
 //! never reaches past the file's end.
 class GapList {
 public:
-    //! The gaps, positioned by the exported samples before each, ascending.
+    //! The gaps, positioned by the exported samples before each, ascending. notKept: the
+    //! segments of a run that were let go within the export, positioned as the result
+    //! (CaptureReader::NotKeptWithin); each is a gap of its own.
     static std::vector<SampleGap> Within(const RunRecord& record, uint64_t first, uint64_t end,
-                                         uint64_t captureSamples);
+                                         uint64_t captureSamples,
+                                         const std::vector<SampleGap>& notKept = {});
     //! Failed frames that the record counts but does not place (it keeps the first NotesKept)
     //! and that may lie within the export: they come after every frame it places.
     static uint64_t Unplaced(const RunRecord& record, uint64_t end);

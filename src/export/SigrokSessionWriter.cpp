@@ -31,13 +31,13 @@ size_t Bits(const ExportDescription& d) {
 std::string SigrokSessionWriter::Metadata(const ExportDescription& d) {
     std::string text = "[global]\n";
     text += "# digirec " DIGIREC_VERSION ": " + std::to_string(d.samples) + " samples of " +
-            d.source + " from sample " + std::to_string(d.firstSample) + " on\n";
+            d.source + " from sample " + std::to_string(d.firstNumber.value_or(d.firstSample)) +
+            " on\n";
     if (d.sampleRateHz <= 0)
         text += "# External sample clock, its rate unknown: no samplerate, one step per sample\n";
     if (!d.gaps.empty()) {
-        text +=
-            "# GAP is high where samples are missing (failed frames); the other channels\n"
-            "# hold their last value there\n";
+        text += "# GAP is high where samples are missing (" + SampleGap::KindsOf(d.gaps) +
+                "); the other channels\n# hold their last value there\n";
         uint64_t missingBefore = 0;
         for (const SampleGap& gap : d.gaps) {
             const uint64_t start = gap.atSample + missingBefore;

@@ -114,8 +114,10 @@ std::string VcdWriter::Header() const {
     if (d.samples == d.captureSamples) {
         header += ", the whole capture.\n";
     } else {
-        header += " from sample " + Count(d.firstSample) + " on, of " + Count(d.captureSamples) +
-                  ". Time 0 is sample " + Count(d.firstSample) + ".\n";
+        const uint64_t first = d.firstNumber.value_or(d.firstSample);
+        header += " from sample " + Count(first) + " on, of " +
+                  Count(d.numberedSamples.value_or(d.captureSamples)) + ". Time 0 is sample " +
+                  Count(first) + ".\n";
     }
     if (d.sampleRateHz > 0) {
         header += "\tSample clock " + RateText(d.sampleRateHz) + ": one time step (" +
@@ -128,8 +130,8 @@ std::string VcdWriter::Header() const {
     if (!d.gaps.empty()) {
         header += '\t';
         header += Plural(d.MissingSamples(), "sample is", "samples are") + " missing in " +
-                  Plural(d.gaps.size(), "gap", "gaps") +
-                  " (failed frames): every wire is x there, and the times include them.\n";
+                  Plural(d.gaps.size(), "gap", "gaps") + " (" + SampleGap::KindsOf(d.gaps) +
+                  "): every wire is x there, and the times include them.\n";
         // Listed here rather than at each gap (see the class's note).
         uint64_t missingBefore = 0;
         for (const SampleGap& gap : d.gaps) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "commands/ExportCommand.h"
+#include "commands/InspectCommand.h"
 #include "export/ExportDescription.h"
 #include "platform/ErrorText.h"
 #include "platform/Utf8Path.h"
@@ -162,21 +163,31 @@ inline SigrokReading ReadWithSigrok(const std::string& file, bool vcd) {
     return reading;
 }
 
-//! What ExportCommand::Run said and returned.
+//! What a command said and returned.
 struct CommandResult {
     int status = -1;
     std::string out;
     std::string err;
 };
 
-inline CommandResult RunExport(const ExportOptions& options) {
+//! What a command's Run said on its outputs and returned.
+template <typename Options>
+CommandResult RunCommand(int (*run)(const Options&), const Options& options) {
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     CommandResult result;
-    result.status = ExportCommand::Run(options);
+    result.status = run(options);
     result.err = ::testing::internal::GetCapturedStderr();
     result.out = ::testing::internal::GetCapturedStdout();
     return result;
+}
+
+inline CommandResult RunExport(const ExportOptions& options) {
+    return RunCommand(&ExportCommand::Run, options);
+}
+
+inline CommandResult RunInspect(const InspectOptions& options) {
+    return RunCommand(&InspectCommand::Run, options);
 }
 
 //! A description of a whole capture of count samples at 8 MHz, all channels, no gaps.

@@ -18,16 +18,6 @@ using namespace exporttest;
 
 namespace {
 
-CommandResult RunInspect(const InspectOptions& options) {
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    CommandResult result;
-    result.status = InspectCommand::Run(options);
-    result.err = ::testing::internal::GetCapturedStderr();
-    result.out = ::testing::internal::GetCapturedStdout();
-    return result;
-}
-
 class InspectCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {

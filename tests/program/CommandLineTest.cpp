@@ -145,6 +145,9 @@ const ParseCase kParseCases[] = {
     {"Verify", {"verify", "cap.bin"}, Verify("cap.bin")},
     {"VerifyCounterAfterThePath", {"verify", "cap.bin", "--counter"}, Verify("cap.bin", true)},
     {"VerifyFileNamedExport", {"verify", "export"}, Verify("export")},
+    {"VerifyRepair",
+     {"verify", "--repair", "cap.bin"},
+     With(Verify("cap.bin"), [](CommandLine& l) { l.verify.repair = true; })},
     {"VerifyPathStartingWithDash", {"verify", "--counter", "--", "-c.bin"}, Verify("-c.bin", true)},
     {"VerifyHelpNeedsNoFile",
      {"verify", "--help"},
@@ -293,7 +296,7 @@ const ParseCase kParseCases[] = {
 };
 
 bool operator==(const VerifyOptions& a, const VerifyOptions& b) {
-    return a.captureFile == b.captureFile && a.counter == b.counter;
+    return a.captureFile == b.captureFile && a.counter == b.counter && a.repair == b.repair;
 }
 
 bool operator==(const ExportOptions& a, const ExportOptions& b) {
@@ -527,7 +530,7 @@ TEST(CommandLineHelp, EachCommandHasItsOwnUsageAndHelp) {
         std::string help;
         std::vector<const char*> options;
     } const commands[] = {
-        {CommandLine::Command::Verify, VerifyHelpText(), {"--counter", "--help"}},
+        {CommandLine::Command::Verify, VerifyHelpText(), {"--counter", "--repair", "--help"}},
         {CommandLine::Command::Export,
          ExportHelpText(),
          {"--vcd OUT.vcd", "--sr OUT.sr", "--bus", "--start SAMPLE", "--count N", "--channels LIST",
