@@ -14,17 +14,17 @@ struct SegmentEntry {
     //! space on the disk (its samples stay counted: they are a gap of their own kind, "not kept").
     enum class State { Open, Closed, LetGo };
 
-    uint32_t index = 0;        //!< 1 for the first segment
-    std::string file;          //!< Its file name, in the index's folder
+    uint32_t index = 0;  //!< 1 for the first segment
+    std::string file;    //!< Its file name, in the index's folder
     State state = State::Open;
     uint64_t firstSample = 0;  //!< Its first sample's index in the whole run
     uint64_t samples = 0;      //!< Samples in it (open: known good so far)
     uint64_t bytes = 0;
-    uint64_t framesFailed = 0;    //!< Failed frames whose gaps fall in it
-    std::string startedUtc;       //!< When its first frame was read (ISO 8601)
-    std::string closedUtc;        //!< When it was closed; empty while open
-    std::string letGoUtc;         //!< When it was removed; empty unless LetGo
-    std::string checksum;         //!< XXH3-64 of its bytes, as its sidecar has it; empty while open
+    uint64_t framesFailed = 0;  //!< Failed frames whose gaps fall in it
+    std::string startedUtc;     //!< When its first frame was read (ISO 8601)
+    std::string closedUtc;      //!< When it was closed; empty while open
+    std::string letGoUtc;       //!< When it was removed; empty unless LetGo
+    std::string checksum;       //!< XXH3-64 of its bytes, as its sidecar has it; empty while open
 };
 
 //! The index of a run recorded in segments (the run's sidecar, CAPTURE_PATH.json): the run as
@@ -39,10 +39,10 @@ struct RunIndex {
     static constexpr int FormatVersion = 1;
 
     RunRecord run;
-    std::optional<uint64_t> splitBytes;   //!< --split by size: bytes per segment
-    std::optional<double> splitSeconds;   //!< --split by time: seconds per segment
-    std::optional<uint32_t> keep;         //!< --keep: closed segments kept at most
-    uint64_t keepFreeBytes = 0;           //!< --keep-free: free space the run leaves on the disk
+    std::optional<uint64_t> splitBytes;  //!< --split by size: bytes per segment
+    std::optional<double> splitSeconds;  //!< --split by time: seconds per segment
+    std::optional<uint32_t> keep;        //!< --keep: closed segments kept at most
+    uint64_t keepFreeBytes = 0;          //!< --keep-free: free space the run leaves on the disk
     //! The run reached its stop and wrote the index for the last time. False while it runs,
     //! and after a crash until the index is put right.
     bool ended = false;
