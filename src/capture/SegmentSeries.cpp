@@ -45,7 +45,8 @@ SegmentSeries::SegmentSeries(Setup setup, platform::MessagePort& window)
       window_(window) {
     platform::DiskSpace space;
     const bool known = diskSpace_(capturePath_, space) == 0;
-    keepFree_ = split_.keepFreeBytes.value_or(SplitOptions::DefaultKeepFree(known ? space.capacity : 0));
+    keepFree_ =
+        split_.keepFreeBytes.value_or(SplitOptions::DefaultKeepFree(known ? space.capacity : 0));
     index_.run = std::move(setup.base);
     index_.run.captureFile = FileName(capturePath_);
     index_.run.streamed = true;
@@ -73,8 +74,9 @@ void SegmentSeries::Opened(uint32_t index, uint64_t firstSample,
     const double hz = index_.run.sampleClockHz;
     const auto startedAt =
         hz > 0.0 && index > 1
-            ? firstOpened_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                                 std::chrono::duration<double>(static_cast<double>(firstSample) / hz))
+            ? firstOpened_ +
+                  std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                      std::chrono::duration<double>(static_cast<double>(firstSample) / hz))
             : now;
     currentOpened_ = now;
     const std::string started = platform::UtcTimeText(startedAt);
@@ -124,8 +126,8 @@ void SegmentSeries::Closed(const SegmentFigures& figures, CaptureFile& file, boo
     const uint32_t syncError = file.Sync();
     const uint32_t closeError = closeFile ? file.Close() : 0;
     if (syncError != 0 || closeError != 0) {
-        Problem("Cannot make the segment \"" + SegmentPath(figures.index) + "\" durable: " +
-                CaptureFile::ErrorText(syncError != 0 ? syncError : closeError) +
+        Problem("Cannot make the segment \"" + SegmentPath(figures.index) +
+                "\" durable: " + CaptureFile::ErrorText(syncError != 0 ? syncError : closeError) +
                 ". Its sidecar says what it should hold.");
     }
     Absorb(figures);
@@ -158,8 +160,9 @@ void SegmentSeries::Absorb(const SegmentFigures& figures) {
     current_.samplesInFile = figures.bytes / 2;
     current_.checksum = figures.checksum;
     const double hz = current_.sampleClockHz;
-    current_.durationSeconds = hz > 0.0 ? static_cast<double>(current_.samplesInFile) / hz
-                                        : Seconds(std::chrono::system_clock::now() - currentOpened_);
+    current_.durationSeconds = hz > 0.0
+                                   ? static_cast<double>(current_.samplesInFile) / hz
+                                   : Seconds(std::chrono::system_clock::now() - currentOpened_);
     if (current_.durationSeconds > 0.0) {
         current_.averageSamplesPerSecond =
             static_cast<double>(current_.samplesInFile) / current_.durationSeconds;
@@ -228,7 +231,8 @@ bool SegmentSeries::LetGoOldest(SegmentEvent why) {
     {
         const std::lock_guard lock(mutex_);
         for (const SegmentEntry& entry : index_.segments) {
-            if (entry.state == SegmentEntry::State::Closed && !notRemovable_.contains(entry.index)) {
+            if (entry.state == SegmentEntry::State::Closed &&
+                !notRemovable_.contains(entry.index)) {
                 index = entry.index;
                 break;
             }
@@ -245,8 +249,8 @@ bool SegmentSeries::LetGoOldest(SegmentEvent why) {
     }
     const std::string sidecar = Sidecar::PathFor(path);
     if (const uint32_t error = platform::AtomicFile::Remove(sidecar)) {
-        Problem("Cannot remove the sidecar \"" + sidecar + "\" of a segment let go: " +
-                platform::ErrorText(error) + ".");
+        Problem("Cannot remove the sidecar \"" + sidecar +
+                "\" of a segment let go: " + platform::ErrorText(error) + ".");
     }
     {
         const std::lock_guard lock(mutex_);
@@ -261,17 +265,13 @@ bool SegmentSeries::LetGoOldest(SegmentEvent why) {
     return true;
 }
 
-void SegmentSeries::WatchDisk(uint64_t bytesWritten) {
+void SegmentSeries::WatchDisk() {
     if (keepFree_ == 0 || lowSpaceTold_) return;
-    // Room for twice what was written since the last look, so that the disk does not fall
-    // below the mark before the next one.
-    const uint64_t headroom = 2 * (bytesWritten - std::min(bytesWritten, lastWatchBytes_));
-    lastWatchBytes_ = bytesWritten;
     for (;;) {
         platform::DiskSpace space;
         // A disk that cannot say is watched no further than it can; the writes still tell.
         if (diskSpace_(capturePath_, space) != 0) return;
-        if (space.available >= keepFree_ + headroom) return;
+        if (space.available >= keepFree_) return;
         if (!split_.keep || !LetGoOldest(SegmentEvent::LetGoForSpace)) break;
     }
     lowSpaceTold_ = true;
@@ -318,6 +318,8 @@ std::vector<std::string> SegmentSeries::Finish(const RunRecord& run,
     }
     WriteSidecar();
     WriteIndex();
+    // The last segment counts among the closed ones now.
+    ApplyKeep();
     return TakeProblems();
 }
 

@@ -42,9 +42,9 @@ public:
     using DiskSpaceQuery = std::function<uint32_t(const std::string&, platform::DiskSpace&)>;
 
     struct Setup {
-        std::string capturePath;  //!< The run's capture path: the index and series are beside it
-        RunRecord base;           //!< What every segment shares: board, clock, device library
-        SplitOptions split;       //!< keepFreeBytes absent: the default for the disk
+        std::string capturePath;   //!< The run's capture path: the index and series are beside it
+        RunRecord base;            //!< What every segment shares: board, clock, device library
+        SplitOptions split;        //!< keepFreeBytes absent: the default for the disk
         DiskSpaceQuery diskSpace;  //!< Empty: the system's
     };
 
@@ -60,10 +60,11 @@ public:
     void Closed(const SegmentFigures& figures, CaptureFile& file, bool closeFile);
     //! The last segment holds all it will: its figures, until Finish() describes it.
     void Written(const SegmentFigures& figures);
-    //! Before the disk falls below its mark (keep-free, with room for what is written until
-    //! the next look, bytesWritten being the run's so far): the oldest closed segment goes
-    //! (with --keep), else the window hears the run must stop.
-    void WatchDisk(uint64_t bytesWritten);
+    //! The disk's free space against its mark (keep-free): below it, the oldest closed segment
+    //! goes (with --keep) until it is back above, else the window hears the run must stop.
+    //! Asked between the closer's jobs, five times a second at least, so the disk falls below
+    //! the mark by no more than the run writes meanwhile.
+    void WatchDisk();
 
     //! The run's stop, once the closer has ended: the last segment's sidecar for good (with
     //! the run's stop reason and the frames noted last, rest), and the index with the whole
@@ -115,8 +116,7 @@ private:
     std::chrono::system_clock::time_point firstOpened_{};
     std::chrono::system_clock::time_point currentOpened_{};
     std::map<uint32_t, bool> notRemovable_;  //!< Segments whose removal failed
-    uint64_t framesBefore_ = 0;  //!< Frames in the segments before the open one
-    uint64_t lastWatchBytes_ = 0;
+    uint64_t framesBefore_ = 0;              //!< Frames in the segments before the open one
     bool lowSpaceTold_ = false;
     bool finishing_ = false;
     bool indexWritten_ = false;  //!< Finish() runs: problems go to its caller

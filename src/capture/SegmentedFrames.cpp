@@ -8,16 +8,14 @@
 #include "description/RunIndexFile.h"
 #include "platform/PerformanceCounter.h"
 
-SegmentedFrames::SegmentedFrames(FramePool& pool, CaptureFile& first,
-                                 platform::MessagePort& window, uint32_t syncMs,
-                                 SegmentSeries::Setup setup, FrameNoteFeed& feed)
+SegmentedFrames::SegmentedFrames(FramePool& pool, CaptureFile& first, platform::MessagePort& window,
+                                 uint32_t syncMs, SegmentSeries::Setup setup, FrameNoteFeed& feed)
     : StreamedFrames(pool, first, window, syncMs),
       split_(setup.split),
       clockHz_(setup.base.sampleClockHz),
       feed_(feed),
       series_(std::make_shared<SegmentSeries>(std::move(setup), window)),
-      closer_(std::make_unique<SegmentCloser>(
-          [this] { series_->WatchDisk(BytesWritten()); })) {
+      closer_(std::make_unique<SegmentCloser>([series = series_] { series->WatchDisk(); })) {
     // Started with the run's other threads, so that a thread the system refuses stops the
     // start rather than the run.
     closer_->Resume();
@@ -30,9 +28,8 @@ SegmentedFrames::~SegmentedFrames() {
 
 void SegmentedFrames::Prepare() {
     openedTicks_ = platform::QueryPerformanceCounter();
-    closer_->Add([series = series_, now = std::chrono::system_clock::now()] {
-        series->Opened(1, 0, now);
-    });
+    closer_->Add(
+        [series = series_, now = std::chrono::system_clock::now()] { series->Opened(1, 0, now); });
 }
 
 bool SegmentedFrames::BeforeBatch() {
@@ -91,13 +88,16 @@ bool SegmentedFrames::MoveOn() {
     std::shared_ptr<CaptureFile> closing(std::move(owned_));
     // The first segment's file is the run's: it stays open (and locked) until the run ends,
     // so that no other run can start the same series meanwhile; made durable all the same.
-    closer_->Add([series = series_, figures = Figures(end), file = file_, closing] {
+    closeSlot_.Wait();
+    closer_->Add([this, series = series_, figures = Figures(end), file = file_, closing] {
         series->Closed(figures, *file, closing != nullptr);
+        closeSlot_.Release();
     });
     const uint32_t index = SegmentIndex() + 1;
     owned_ = std::make_unique<CaptureFile>();
     file_ = owned_.get();
-    if (const uint32_t error = owned_->Create(RunIndexFile::SegmentPath(series_->CapturePath(), index))) {
+    if (const uint32_t error =
+            owned_->Create(RunIndexFile::SegmentPath(series_->CapturePath(), index))) {
         Fail(SaveStage::Write, error);
         Drop();
         return false;
@@ -113,9 +113,8 @@ bool SegmentedFrames::MoveOn() {
 }
 
 void SegmentedFrames::Synced() {
-    closer_->Add([series = series_, figures = Figures(BytesWritten() / 2)] {
-        series->Durable(figures);
-    });
+    closer_->Add(
+        [series = series_, figures = Figures(BytesWritten() / 2)] { series->Durable(figures); });
 }
 
 FrameSink::Result SegmentedFrames::Finish() {

@@ -9,6 +9,7 @@
 #include "capture/SegmentCloser.h"
 #include "capture/SegmentSeries.h"
 #include "capture/StreamedFrames.h"
+#include "platform/Semaphore.h"
 
 //! Frames streamed into a numbered series of files (--split): each segment is closed on a
 //! frame boundary once the next frame would take it over its size, or once it spans its time
@@ -61,6 +62,10 @@ private:
     std::atomic<uint32_t> index_{1};
     size_t framesBefore_ = 0;  //!< Frames written before the open segment
     int64_t openedTicks_ = 0;  //!< When the open segment opened (performance counter)
+    //! One close at a time: a segment is handed over only once the one before is closed, so
+    //! that a disk slower than the writes holds up the collector (within the backlog the run
+    //! allows) rather than piling up open files and segments beyond --keep.
+    platform::Semaphore closeSlot_{1, 1};
     //! Declared last: it ends (its jobs done) before what its jobs use goes.
     std::unique_ptr<SegmentCloser> closer_;
 };

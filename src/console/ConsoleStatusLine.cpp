@@ -70,14 +70,14 @@ std::string FileName(const std::string& path) {
 //! (the oldest segments go, --keep) or the rate is not known yet.
 std::string FullText(const RunProgress& p, uint64_t room) {
     const double bytesPerSecond = 2.0 * p.AverageRate();
-    if (p.diskUseBounded || bytesPerSecond <= 0.0) return {};
-    return ", full in " + ClockText(static_cast<double>(room) / bytesPerSecond);
+    if (!p.streamed || p.diskUseBounded || room == 0 || bytesPerSecond <= 0.0) return {};
+    return "full in " + ClockText(static_cast<double>(room) / bytesPerSecond);
 }
 
 //! The memory a run held in memory has, or the disk a streamed run writes to; empty when
 //! neither is known.
 std::string RoomText(const RunProgress& p, uint64_t room) {
-    if (p.streamed) return room > 0 ? "disk " + BytesText(room) + " free" + FullText(p, room) : std::string();
+    if (p.streamed) return room > 0 ? "disk " + BytesText(room) + " free" : std::string();
     // The run ends at its frame limit; before that, the memory may run out.
     const uint64_t reachable = p.memoryHeld + room;
     if (p.frameLimitBytes && (room == 0 || *p.frameLimitBytes <= reachable)) {
@@ -111,13 +111,14 @@ std::string ConsoleStatusLine::Text(const RunProgress& p, uint64_t room, size_t 
     std::vector<Part> parts;
     if (p.sampleLimit || p.timeLimitSeconds) parts.push_back({0, LimitText(p)});
     parts.push_back(
-        {5, GroupedDigits(p.framesLost) + (p.framesLost == 1 ? " frame" : " frames") + " lost"});
-    parts.push_back({3, ClockText(p.elapsedSeconds)});
-    parts.push_back({4, GroupedDigits(p.samplesKept) + " samples"});
+        {6, GroupedDigits(p.framesLost) + (p.framesLost == 1 ? " frame" : " frames") + " lost"});
+    parts.push_back({4, ClockText(p.elapsedSeconds)});
+    parts.push_back({5, GroupedDigits(p.samplesKept) + " samples"});
     if (std::string text = RoomText(p, room); !text.empty()) parts.push_back({1, text});
-    if (!p.segmentFile.empty()) parts.push_back({2, "segment " + FileName(p.segmentFile)});
-    parts.push_back({6, Fixed(p.AverageRate() / 1e6, 2) + " M samples/s"});
-    parts.push_back({7, BytesText(p.Bytes())});
+    if (!p.segmentFile.empty()) parts.push_back({3, "segment " + FileName(p.segmentFile)});
+    if (std::string text = FullText(p, room); !text.empty()) parts.push_back({2, text});
+    parts.push_back({7, Fixed(p.AverageRate() / 1e6, 2) + " M samples/s"});
+    parts.push_back({8, BytesText(p.Bytes())});
 
     // A line as wide as the terminal wraps, and a carriage return no longer reaches its start.
     const size_t width = columns > 1 ? columns - 1 : SIZE_MAX;
