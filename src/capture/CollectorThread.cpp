@@ -28,8 +28,8 @@ void CollectorThread::StreamToFile(uint32_t syncMs) {
 
 void CollectorThread::StreamInSegments(uint32_t syncMs, SegmentSeries::Setup setup) {
     feed_ = std::make_unique<FrameNoteFeed>();
-    auto sink = std::make_unique<SegmentedFrames>(pool_, file_, *window_, syncMs, std::move(setup),
-                                                  *feed_);
+    auto sink =
+        std::make_unique<SegmentedFrames>(pool_, file_, *window_, syncMs, std::move(setup), *feed_);
     segments_ = sink.get();
     sink_ = std::move(sink);
     streamed_ = true;

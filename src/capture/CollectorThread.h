@@ -6,9 +6,9 @@
 
 #include "capture/BufferRing.h"
 #include "capture/CaptureFile.h"
+#include "capture/FrameNoteFeed.h"
 #include "capture/FramePool.h"
 #include "capture/FrameSink.h"
-#include "capture/FrameNoteFeed.h"
 #include "capture/HeldFrames.h"
 #include "capture/SegmentSeries.h"
 #include "device/DeviceLibrary.h"

@@ -62,11 +62,11 @@ enum class SaveStage : uint32_t { Create = 0, Write = 1, Close = 2 };
 
 //! What happened to a segment of a run in segments (UM_SEGMENT's wParam).
 enum class SegmentEvent : uint32_t {
-    Closed = 0,        //!< Closed for good: synced, its sidecar written
-    LetGoToKeep = 1,   //!< Removed with its sidecar to keep the newest --keep segments
-    LetGoForSpace = 2, //!< Removed with its sidecar to leave --keep-free on the disk
-    Problem = 3,       //!< A sidecar or the index not written, a segment not removed
-    LowDiskSpace = 4,  //!< The disk's free space fell to the --keep-free mark (index 0)
+    Closed = 0,         //!< Closed for good: synced, its sidecar written
+    LetGoToKeep = 1,    //!< Removed with its sidecar to keep the newest --keep segments
+    LetGoForSpace = 2,  //!< Removed with its sidecar to leave --keep-free on the disk
+    Problem = 3,        //!< A sidecar or the index not written, a segment not removed
+    LowDiskSpace = 4,   //!< The disk's free space fell to the --keep-free mark (index 0)
 };
 
 //! Frame error codes of the program's own. Bit 29 marks them as application codes, apart from
@@ -158,9 +158,7 @@ struct Segment {
     static constexpr WindowMessage Id = UM_SEGMENT;
     SegmentEvent event;
     uint32_t index;  //!< 1 for the run's first segment
-    std::pair<uint32_t, uint32_t> Words() const {
-        return {static_cast<uint32_t>(event), index};
-    }
+    std::pair<uint32_t, uint32_t> Words() const { return {static_cast<uint32_t>(event), index}; }
     static Segment From(uint32_t w, uint32_t l) { return {static_cast<SegmentEvent>(w), l}; }
 };
 

@@ -122,6 +122,10 @@ void SegmentSeries::Durable(const SegmentFigures& figures) {
 }
 
 void SegmentSeries::Closed(const SegmentFigures& figures, CaptureFile& file, bool closeFile) {
+    // Counted among the kept ones from now on: the oldest beyond --keep goes before the wait
+    // for the disk, so that the run's files never hold more than --keep segments and the one
+    // being written.
+    ApplyKeep(1);
     // What the sidecar will say must be on the disk first.
     const uint32_t syncError = file.Sync();
     const uint32_t closeError = closeFile ? file.Close() : 0;
@@ -211,9 +215,9 @@ void SegmentSeries::WriteIndex() {
     }
 }
 
-void SegmentSeries::ApplyKeep() {
+void SegmentSeries::ApplyKeep(uint64_t closing) {
     if (!split_.keep) return;
-    while (ClosedCount() > *split_.keep && LetGoOldest(SegmentEvent::LetGoToKeep)) {
+    while (ClosedCount() + closing > *split_.keep && LetGoOldest(SegmentEvent::LetGoToKeep)) {
     }
 }
 

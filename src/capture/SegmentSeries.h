@@ -94,7 +94,9 @@ private:
     void WriteIndex();
     //! Lets the oldest closed segment go; false when there is none to let go.
     bool LetGoOldest(SegmentEvent why);
-    void ApplyKeep();
+    //! Lets the oldest closed segments go until, with closing more about to close, no more
+    //! than --keep are.
+    void ApplyKeep(uint64_t closing = 0);
     uint64_t ClosedCount() const;
     SegmentEntry& Current();
     void Problem(std::string text);

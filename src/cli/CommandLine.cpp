@@ -156,7 +156,8 @@ void SplitBy(const std::string& text, CommandLine& result) {
     } catch (const std::invalid_argument&) {
         throw std::invalid_argument(
             "option --split needs a size of at least 16KiB (64MiB, 500MB, 1GiB) or a duration "
-            "(30s, 10m, 1h), not \"" + text + "\"");
+            "(30s, 10m, 1h), not \"" +
+            text + "\"");
     }
 }
 
@@ -371,7 +372,8 @@ CommandLine ParseRecord(const std::vector<std::string>& arguments) {
          [&](const std::string& v) { result.samples = Count<uint64_t>("--samples", v, 1); }},
         {"--time", [&](const std::string& v) { result.timeMs = TimeMs(v); }},
         {"--split", [&](const std::string& v) { SplitBy(v, result); }},
-        {"--keep", [&](const std::string& v) { result.keep = WholeNumber<uint32_t>("--keep", v, 1); }},
+        {"--keep",
+         [&](const std::string& v) { result.keep = WholeNumber<uint32_t>("--keep", v, 1); }},
         {"--keep-free",
          [&](const std::string& v) { result.keepFreeBytes = ByteSize("--keep-free", v, 0); }},
     };
