@@ -118,8 +118,8 @@ std::optional<SideFigures> MeasureSide(const BenchOptions& options, bool split, 
         return std::nullopt;
     }
     std::vector<std::string> files;
-    for (uint32_t index = 1; split && fs::exists(RunIndexFile::SegmentPath(folder.Capture(), index));
-         ++index) {
+    for (uint32_t index = 1;
+         split && fs::exists(RunIndexFile::SegmentPath(folder.Capture(), index)); ++index) {
         files.push_back(RunIndexFile::SegmentPath(folder.Capture(), index));
     }
     if (!split) files.push_back(folder.Capture());
@@ -143,13 +143,14 @@ std::optional<SideFigures> MeasureSide(const BenchOptions& options, bool split, 
 void MeasureSegments(const BenchOptions& options, Report& report) {
     // Four segments of a gibibyte each.
     const uint64_t samples = 4 * options.streamSamples;
-    report.Section("7. Runs in segments: digirec --headless --stream --split 1GiB --simulate "
-                   "unpaced,end=never --samples " +
-                       std::to_string(samples),
-                   "launch to exit, with the sidecars and the index; beside it the same run "
-                   "unsplit, in turn,\n   in a changing order, each after a 5 s pause. Rates: "
-                   "samples in the files / wall time.\n   The files are checked (length, the "
-                   "counter in each) and removed.");
+    report.Section(
+        "7. Runs in segments: digirec --headless --stream --split 1GiB --simulate "
+        "unpaced,end=never --samples " +
+            std::to_string(samples),
+        "launch to exit, with the sidecars and the index; beside it the same run "
+        "unsplit, in turn,\n   in a changing order, each after a 5 s pause. Rates: "
+        "samples in the files / wall time.\n   The files are checked (length, the "
+        "counter in each) and removed.");
     if (!CanRun(options, samples * 2, report)) return;
     std::vector<double> split, unsplit, ratios, splitRss;
     for (int run = 0; run < options.runs; ++run) {
@@ -165,8 +166,9 @@ void MeasureSegments(const BenchOptions& options, Report& report) {
         splitRss.push_back(figures[0]->rss);
     }
     const double share = Median(ratios);
-    report.Add({"split / unsplit, samples/s", FormatRate(Median(split)), FormatRate(Median(unsplit)),
-                FormatRatio(share), ">= 0.90", share >= kSplitShareTarget});
+    report.Add({"split / unsplit, samples/s", FormatRate(Median(split)),
+                FormatRate(Median(unsplit)), FormatRatio(share), ">= 0.90",
+                share >= kSplitShareTarget});
     report.Note("  split / unsplit run by run: " + FormatList(ratios));
     const double rss = Median(splitRss);
     report.Add({"split run, peak RSS", FormatMiB(static_cast<uint64_t>(rss)),
@@ -175,12 +177,13 @@ void MeasureSegments(const BenchOptions& options, Report& report) {
 }
 
 void MeasureSegmentSoak(const BenchOptions& options, Report& report) {
-    report.Section("8. Soak in segments: digirec --headless --stream --split 1GiB --keep 4 "
-                   "--simulate unpaced,end=never --samples 100000000000",
-                   "one run (200 GB written, the newest 4 GiB kept); the bytes of its files "
-                   "looked at every second;\n   its peak resident memory. Every kept segment's "
-                   "counter is checked, and the index must\n   list every segment made, all "
-                   "but the last four let go. Then the files are removed.");
+    report.Section(
+        "8. Soak in segments: digirec --headless --stream --split 1GiB --keep 4 "
+        "--simulate unpaced,end=never --samples 100000000000",
+        "one run (200 GB written, the newest 4 GiB kept); the bytes of its files "
+        "looked at every second;\n   its peak resident memory. Every kept segment's "
+        "counter is checked, and the index must\n   list every segment made, all "
+        "but the last four let go. Then the files are removed.");
     if (!CanRun(options, kSoakDiskLimit, report)) return;
     const RunFolder folder(options, "soak-segments");
     std::atomic<bool> running{true};
@@ -192,11 +195,11 @@ void MeasureSegmentSoak(const BenchOptions& options, Report& report) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
         }
     });
-    const ChildOutcome outcome = RunDigirec(
-        options,
-        {"--simulate", "unpaced,end=never", "--samples", std::to_string(kSoakSamples), "--split",
-         "1GiB", "--keep", std::to_string(kSoakKeep), folder.Capture()},
-        std::chrono::hours(12));
+    const ChildOutcome outcome =
+        RunDigirec(options,
+                   {"--simulate", "unpaced,end=never", "--samples", std::to_string(kSoakSamples),
+                    "--split", "1GiB", "--keep", std::to_string(kSoakKeep), folder.Capture()},
+                   std::chrono::hours(12));
     running = false;
     watch.join();
     if (!outcome.Succeeded()) {
@@ -211,9 +214,11 @@ void MeasureSegmentSoak(const BenchOptions& options, Report& report) {
     report.Add({"peak RSS", FormatMiB(outcome.peakRssBytes),
                 FormatMiB(static_cast<uint64_t>(kPeakRssLimit)), FormatRatio(rss / kPeakRssLimit),
                 "< 64 MiB", rss < kPeakRssLimit});
-    report.Add({"rate, samples/s", FormatRate(static_cast<double>(kSoakSamples) / outcome.wallSeconds),
-                "-", "-", "-", std::nullopt});
-    const RunIndexFile::ReadResult read = RunIndexFile::Read(RunIndexFile::PathFor(folder.Capture()));
+    report.Add({"rate, samples/s",
+                FormatRate(static_cast<double>(kSoakSamples) / outcome.wallSeconds), "-", "-", "-",
+                std::nullopt});
+    const RunIndexFile::ReadResult read =
+        RunIndexFile::Read(RunIndexFile::PathFor(folder.Capture()));
     if (read.status != RunIndexFile::ReadResult::Status::Read) {
         report.Failed("the index: " + read.problem);
         return;
@@ -226,12 +231,12 @@ void MeasureSegmentSoak(const BenchOptions& options, Report& report) {
         if (entry.state == SegmentEntry::State::Closed)
             kept.push_back(RunIndexFile::SegmentPath(folder.Capture(), entry.index));
     }
-    const bool listed = read.index.segments.size() == made && letGo + kSoakKeep == made &&
-                        read.index.ended;
-    report.Add({"index: segments made, let go", std::to_string(read.index.segments.size()) + ", " +
-                                                    std::to_string(letGo),
-                std::to_string(made) + ", " + std::to_string(made - kSoakKeep), "-",
-                "all listed", listed});
+    const bool listed =
+        read.index.segments.size() == made && letGo + kSoakKeep == made && read.index.ended;
+    report.Add({"index: segments made, let go",
+                std::to_string(read.index.segments.size()) + ", " + std::to_string(letGo),
+                std::to_string(made) + ", " + std::to_string(made - kSoakKeep), "-", "all listed",
+                listed});
     const std::string problem = CounterProblem(kept);
     report.Add({"kept segments' counter", problem.empty() ? "holds" : problem, "-", "-", "holds",
                 problem.empty()});
