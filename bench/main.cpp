@@ -17,6 +17,7 @@
 #include "PipelineBench.h"
 #include "Report.h"
 #include "SaveBench.h"
+#include "SegmentBench.h"
 #include "StreamingBench.h"
 #include "WholeRunBench.h"
 
