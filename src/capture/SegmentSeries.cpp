@@ -41,6 +41,7 @@ SegmentSeries::SegmentSeries(Setup setup, platform::MessagePort& window)
     : capturePath_(std::move(setup.capturePath)),
       indexPath_(RunIndexFile::PathFor(capturePath_)),
       split_(setup.split),
+      durable_(setup.durable),
       diskSpace_(setup.diskSpace ? std::move(setup.diskSpace) : platform::QueryDiskSpace),
       window_(window) {
     platform::DiskSpace space;
@@ -127,11 +128,11 @@ void SegmentSeries::Closed(const SegmentFigures& figures, CaptureFile& file, boo
     // being written.
     ApplyKeep(1);
     // What the sidecar will say must be on the disk first.
-    const uint32_t syncError = file.Sync();
+    const uint32_t syncError = durable_ ? file.Sync() : 0;
     const uint32_t closeError = closeFile ? file.Close() : 0;
     if (syncError != 0 || closeError != 0) {
-        Problem("Cannot make the segment \"" + SegmentPath(figures.index) +
-                "\" durable: " + CaptureFile::ErrorText(syncError != 0 ? syncError : closeError) +
+        Problem("Cannot close the segment \"" + SegmentPath(figures.index) +
+                "\": " + CaptureFile::ErrorText(syncError != 0 ? syncError : closeError) +
                 ". Its sidecar says what it should hold.");
     }
     Absorb(figures);
@@ -196,7 +197,7 @@ void SegmentSeries::NoteFrames(const FrameNoteFeed::Notes& notes) {
 
 void SegmentSeries::WriteSidecar() {
     const std::string path = Sidecar::PathFor(SegmentPath(current_.segment->index));
-    const std::string problem = Sidecar::Write(path, current_, true);
+    const std::string problem = Sidecar::Write(path, current_, durable_);
     if (!problem.empty()) {
         Problem("Cannot write the sidecar \"" + path + "\": " + problem + ".");
     }
@@ -208,7 +209,7 @@ void SegmentSeries::WriteIndex() {
         const std::lock_guard lock(mutex_);
         index = index_;
     }
-    const std::string problem = RunIndexFile::Write(indexPath_, index, true);
+    const std::string problem = RunIndexFile::Write(indexPath_, index, durable_);
     indexWritten_ = problem.empty();
     if (!problem.empty()) {
         Problem("Cannot write the run's index \"" + indexPath_ + "\": " + problem + ".");

@@ -46,6 +46,11 @@ public:
         RunRecord base;            //!< What every segment shares: board, clock, device library
         SplitOptions split;        //!< keepFreeBytes absent: the default for the disk
         DiskSpaceQuery diskSpace;  //!< Empty: the system's
+        //! The run makes its capture durable (--sync): so are the segments closed, their
+        //! sidecars and the index. Otherwise they are left to the system as an unsplit
+        //! capture is: a sidecar made durable would, on common file systems, force everything
+        //! written before it out to the disk as well, and the run would go at the disk's pace.
+        bool durable = false;
     };
 
     SegmentSeries(Setup setup, platform::MessagePort& window);
@@ -55,8 +60,9 @@ public:
     void Opened(uint32_t index, uint64_t firstSample, std::chrono::system_clock::time_point now);
     //! What the open segment holds has been made durable: its sidecar says so.
     void Durable(const SegmentFigures& figures);
-    //! The open segment is full: its file is made durable (and closed, with closeFile), then
-    //! its sidecar and the index are written, and the oldest segments beyond --keep let go.
+    //! The open segment is full: its file is made durable (with --sync) and closed (with
+    //! closeFile), then its sidecar and the index are written, and the oldest segments beyond
+    //! --keep let go.
     void Closed(const SegmentFigures& figures, CaptureFile& file, bool closeFile);
     //! The last segment holds all it will: its figures, until Finish() describes it.
     void Written(const SegmentFigures& figures);
@@ -73,6 +79,8 @@ public:
     std::vector<std::string> Finish(const RunRecord& run, const FrameNoteFeed::Notes& rest);
 
     const std::string& CapturePath() const { return capturePath_; }
+    //! Segments, sidecars and index are made durable (--sync).
+    bool Durable() const { return durable_; }
     //! The index's path.
     const std::string& IndexPath() const { return indexPath_; }
     //! The index's last write succeeded.
@@ -105,6 +113,7 @@ private:
     const std::string capturePath_;
     const std::string indexPath_;
     const SplitOptions split_;
+    const bool durable_;
     DiskSpaceQuery diskSpace_;
     platform::MessagePort& window_;
     uint64_t keepFree_ = 0;

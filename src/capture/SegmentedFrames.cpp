@@ -8,13 +8,22 @@
 #include "description/RunIndexFile.h"
 #include "platform/PerformanceCounter.h"
 
+namespace {
+
+SegmentSeries::Setup Durable(SegmentSeries::Setup setup, uint32_t syncMs) {
+    setup.durable = syncMs > 0;
+    return setup;
+}
+
+}  // namespace
+
 SegmentedFrames::SegmentedFrames(FramePool& pool, CaptureFile& first, platform::MessagePort& window,
                                  uint32_t syncMs, SegmentSeries::Setup setup, FrameNoteFeed& feed)
     : StreamedFrames(pool, first, window, syncMs),
       split_(setup.split),
       clockHz_(setup.base.sampleClockHz),
       feed_(feed),
-      series_(std::make_shared<SegmentSeries>(std::move(setup), window)),
+      series_(std::make_shared<SegmentSeries>(Durable(std::move(setup), syncMs), window)),
       closer_(std::make_unique<SegmentCloser>([series = series_] { series->WatchDisk(); })) {
     // Started with the run's other threads, so that a thread the system refuses stops the
     // start rather than the run.
@@ -87,7 +96,7 @@ bool SegmentedFrames::MoveOn() {
     const uint64_t end = BytesWritten() / 2;
     std::shared_ptr<CaptureFile> closing(std::move(owned_));
     // The first segment's file is the run's: it stays open (and locked) until the run ends,
-    // so that no other run can start the same series meanwhile; made durable all the same.
+    // so that no other run can start the same series meanwhile; made durable as the others are.
     closeSlot_.Wait();
     closer_->Add([this, series = series_, figures = Figures(end), file = file_, closing] {
         series->Closed(figures, *file, closing != nullptr);
@@ -119,8 +128,9 @@ void SegmentedFrames::Synced() {
 
 FrameSink::Result SegmentedFrames::Finish() {
     WriteAll();
-    // The last segment is made durable as every other one, before its sidecar says closed.
-    if (Accepting()) {
+    // With --sync the last segment is made durable as every other one, before its sidecar
+    // says closed.
+    if (Accepting() && series_->Durable()) {
         if (const uint32_t error = file_->Sync()) Fail(SaveStage::Write, error);
     }
     closer_->Add([series = series_, figures = Figures(UINT64_MAX)] { series->Written(figures); });
