@@ -350,8 +350,10 @@ void CaptureRun::Abandon() {
     }
     // Once more: the collector may have waited on the acquisition thread's last hand-over.
     if (collector_) EndWorker(*collector_, Worker::Collector, nullptr);
-    // Nothing is written for this run: a file that it made goes again.
-    if (!stranded_) file_->Close();
+    // Nothing is written for this run: a file that it made goes again. A run in segments has
+    // emptied its first one at the start, and its closer may be closing it still: it is
+    // closed with the run.
+    if (!stranded_ && !split_) file_->Close();
 }
 
 CollectorThread::SaveResult CaptureRun::SaveResult() const {

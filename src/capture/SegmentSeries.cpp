@@ -122,14 +122,16 @@ void SegmentSeries::Durable(const SegmentFigures& figures) {
     WriteSidecar();
 }
 
-void SegmentSeries::Closed(const SegmentFigures& figures, CaptureFile& file, bool closeFile) {
+void SegmentSeries::Closed(const SegmentFigures& figures, CaptureFile& file) {
     // Counted among the kept ones from now on: the oldest beyond --keep goes before the wait
     // for the disk, so that the run's files never hold more than --keep segments and the one
     // being written.
     ApplyKeep(1);
     // What the sidecar will say must be on the disk first.
     const uint32_t syncError = durable_ ? file.Sync() : 0;
-    const uint32_t closeError = closeFile ? file.Close() : 0;
+    // Closed as soon as it is full, so that it can be read (and let go) while the run goes on,
+    // also where an open file can be neither.
+    const uint32_t closeError = file.Close();
     if (syncError != 0 || closeError != 0) {
         Problem("Cannot close the segment \"" + SegmentPath(figures.index) +
                 "\": " + CaptureFile::ErrorText(syncError != 0 ? syncError : closeError) +

@@ -60,10 +60,9 @@ public:
     void Opened(uint32_t index, uint64_t firstSample, std::chrono::system_clock::time_point now);
     //! What the open segment holds has been made durable: its sidecar says so.
     void Durable(const SegmentFigures& figures);
-    //! The open segment is full: its file is made durable (with --sync) and closed (with
-    //! closeFile), then its sidecar and the index are written, and the oldest segments beyond
-    //! --keep let go.
-    void Closed(const SegmentFigures& figures, CaptureFile& file, bool closeFile);
+    //! The open segment is full: its file is made durable (with --sync) and closed, then its
+    //! sidecar and the index are written, and the oldest segments beyond --keep let go.
+    void Closed(const SegmentFigures& figures, CaptureFile& file);
     //! The last segment holds all it will: its figures, until Finish() describes it.
     void Written(const SegmentFigures& figures);
     //! The disk's free space against its mark (keep-free): below it, the oldest closed segment

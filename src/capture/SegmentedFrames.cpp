@@ -94,12 +94,12 @@ SegmentFigures SegmentedFrames::Figures(uint64_t notesEnd) {
 bool SegmentedFrames::MoveOn() {
     // A gap that falls right at the boundary is the next segment's, at its start.
     const uint64_t end = BytesWritten() / 2;
+    // The first segment's file is the run's, which outlives the closer; the others go with
+    // their close.
     std::shared_ptr<CaptureFile> closing(std::move(owned_));
-    // The first segment's file is the run's: it stays open (and locked) until the run ends,
-    // so that no other run can start the same series meanwhile; made durable as the others are.
     closeSlot_.Wait();
     closer_->Add([this, series = series_, figures = Figures(end), file = file_, closing] {
-        series->Closed(figures, *file, closing != nullptr);
+        series->Closed(figures, *file);
         closeSlot_.Release();
     });
     const uint32_t index = SegmentIndex() + 1;
