@@ -128,7 +128,8 @@ TEST(SplitRunCrash, AfterSigkillClosedSegmentsMatchTheirSidecarsAndTheOpenOneHol
     ASSERT_EQ(read.status, RunIndexFile::ReadResult::Status::Read) << read.problem;
     EXPECT_FALSE(read.index.ended);
     ASSERT_GE(read.index.segments.size(), 3u);
-    bool openSeen = false;
+    // A segment's sidecar is written before the index: it may be a step ahead of it (closed
+    // where the index still says open), never behind. It says what holds.
     for (const SegmentEntry& entry : read.index.segments) {
         SCOPED_TRACE(entry.file);
         const std::string path = RunIndexFile::SegmentPath(capture, entry.index);
@@ -140,7 +141,6 @@ TEST(SplitRunCrash, AfterSigkillClosedSegmentsMatchTheirSidecarsAndTheOpenOneHol
         if (r.segment->open) {
             // Known good up to the last sync: the file holds at least that, and those bytes
             // are the ones the sidecar's checksum was taken of.
-            openSeen = true;
             EXPECT_LE(r.bytesInFile, bytes.size());
             EXPECT_EQ(r.bytesInFile % (2 * FramePoints), 0u);
             EXPECT_EQ(r.checksum, ChecksumOf(bytes.substr(0, r.bytesInFile)));
@@ -149,9 +149,6 @@ TEST(SplitRunCrash, AfterSigkillClosedSegmentsMatchTheirSidecarsAndTheOpenOneHol
             EXPECT_EQ(r.checksum, ChecksumOf(bytes));
         }
     }
-    // The segment being written when the run was killed, unless it died right between closing
-    // one and opening the next.
-    EXPECT_TRUE(openSeen || read.index.segments.back().state == SegmentEntry::State::Closed);
 }
 #endif
 
