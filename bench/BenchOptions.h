@@ -18,8 +18,8 @@ struct BenchOptions {
     std::string workDir = "bench-work";            //!< Files go here: the disk under test
     std::string digirec;                           //!< The program; empty when not built
     std::string self;                              //!< This program, for its children
-    //! The soak (6) takes ten minutes: only when asked for.
-    std::set<int> sections{1, 2, 3, 4, 5};
+    //! The soaks (6, 8) take ten minutes and hours: only when asked for.
+    std::set<int> sections{1, 2, 3, 4, 5, 7};
     bool help = false;
 
     //! Throws std::invalid_argument for an unknown option or a bad value.

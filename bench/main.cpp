@@ -17,6 +17,7 @@
 #include "PipelineBench.h"
 #include "Report.h"
 #include "SaveBench.h"
+#include "SegmentBench.h"
 #include "StreamingBench.h"
 #include "WholeRunBench.h"
 
@@ -68,6 +69,8 @@ int RunDriver(bench::BenchOptions options) {
     if (options.sections.count(4)) bench::MeasurePacedRun(options, report);
     if (options.sections.count(5)) bench::MeasureStreaming(options, report);
     if (options.sections.count(6)) bench::MeasureSoak(options, report);
+    if (options.sections.count(7)) bench::MeasureSegments(options, report);
+    if (options.sections.count(8)) bench::MeasureSegmentSoak(options, report);
     report.Summary();
     return report.ExitStatus();
 }

@@ -91,6 +91,8 @@ public:
     static constexpr uint32_t WaitedReadMs = 50;
     //! The window hears at most this often that the board is waiting for its clock.
     static constexpr uint32_t ClockWaitReportMs = 5000;
+    //! A run in segments: failed and short frames are also noted in feed. Set before Resume().
+    void FeedNotesTo(FrameNoteFeed* feed) { tally_.FeedNotesTo(feed); }
     //! What became of the frames; valid once the thread has ended.
     const FrameTally& Tally() const { return tally_; }
 

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "capture/RunLeftovers.h"
+#include "description/RunIndexFile.h"
 #include "description/Xxh3Checksum.h"
 #include "device/BoardDetection.h"
 #include "platform/PerformanceCounter.h"
@@ -35,6 +36,19 @@ void CaptureRun::StreamToFile(uint32_t syncMs) {
     syncMs_ = syncMs;
 }
 
+void CaptureRun::SplitInto(SegmentSeries::Setup setup) {
+    split_ = std::move(setup);
+}
+
+std::shared_ptr<SegmentSeries> CaptureRun::Segments() const {
+    return collector_ ? collector_->Segments() : nullptr;
+}
+
+FrameNoteFeed::Notes CaptureRun::NotesLeft() const {
+    FrameNoteFeed* feed = collector_ ? collector_->NoteFeed() : nullptr;
+    return feed != nullptr ? feed->TakeBefore(UINT64_MAX) : FrameNoteFeed::Notes{};
+}
+
 void CaptureRun::EndAt(std::optional<uint64_t> samples, std::optional<uint64_t> timeMs) {
     sampleLimit_ = samples;
     timeLimitMs_ = timeMs;
@@ -42,7 +56,9 @@ void CaptureRun::EndAt(std::optional<uint64_t> samples, std::optional<uint64_t> 
 
 uint32_t CaptureRun::OpenCaptureFile() {
     fileOpenTried_ = true;
-    // A streamed file is this run's from the start: whatever it held goes now.
+    // A streamed file is this run's from the start: whatever it held goes now. A run in
+    // segments writes its first segment first.
+    if (stream_ && split_) return file_->Create(RunIndexFile::SegmentPath(captureFileName_, 1));
     return stream_ ? file_->Create(captureFileName_) : file_->Open(captureFileName_);
 }
 
@@ -105,13 +121,20 @@ CaptureRun::StartResult CaptureRun::StartThreads(RunObserver& observer) {
         collector_->SaveToFile = true;
         sampleMark_ = SampleMark();
         collector_->KeepSamples(sampleMark_);
-        if (stream_) collector_->StreamToFile(syncMs_);
+        if (stream_ && split_) {
+            SegmentSeries::Setup setup = *split_;
+            DescribeSetUp(setup.base);
+            collector_->StreamInSegments(syncMs_, std::move(setup));
+        } else if (stream_) {
+            collector_->StreamToFile(syncMs_);
+        }
         collector_->Resume();
         observer.OnStep(Step::CreatingAcquisition);
         acquisition_ = std::make_unique<AcquisitionThread>(
             device_, deviceIndex_, *allocator_, *collector_, *pool_, window_, limits_.frameLimit);
         acquisition_->EndAt(sampleLimit_.value_or(UINT64_MAX), TimeSamples(), TimeLimitTicks());
         acquisition_->SetInputClock(inputClockHz_);
+        acquisition_->FeedNotesTo(collector_->NoteFeed());
     } catch (const std::system_error& error) {
         startFailure_ = error.code().message();
         return StartResult::ThreadRefused;
@@ -328,8 +351,10 @@ void CaptureRun::Abandon() {
     }
     // Once more: the collector may have waited on the acquisition thread's last hand-over.
     if (collector_) EndWorker(*collector_, Worker::Collector, nullptr);
-    // Nothing is written for this run: a file that it made goes again.
-    if (!stranded_) file_->Close();
+    // Nothing is written for this run: a file that it made goes again. A run in segments has
+    // emptied its first one at the start, and its closer may be closing it still: it is
+    // closed with the run.
+    if (!stranded_ && !split_) file_->Close();
 }
 
 CollectorThread::SaveResult CaptureRun::SaveResult() const {
@@ -342,19 +367,23 @@ CollectorThread::SaveResult CaptureRun::SaveResult() const {
     return result;
 }
 
-RunRecord CaptureRun::Record() const {
-    RunRecord r;
+void CaptureRun::DescribeSetUp(RunRecord& r) const {
     r.samplesPerFrame = static_cast<uint32_t>(FramePoints);
     r.sampleClockHz = inputClockHz_;
     r.boardIndex = deviceIndex_;
     r.boardName = board_ ? board_->name : std::string();
     r.productId = board_ ? board_->pid : 0;
-    r.startedUtc = platform::UtcTimeText(startedAt_);
-    r.stoppedUtc = platform::UtcTimeText(stoppedAt_);
-    r.durationSeconds = std::chrono::duration<double>(stoppedSteady_ - startedSteady_).count();
     r.streamed = stream_;
     r.sampleLimit = sampleLimit_;
     if (timeLimitMs_) r.timeLimitSeconds = static_cast<double>(*timeLimitMs_) / 1000.0;
+}
+
+RunRecord CaptureRun::Record() const {
+    RunRecord r;
+    DescribeSetUp(r);
+    r.startedUtc = platform::UtcTimeText(startedAt_);
+    r.stoppedUtc = platform::UtcTimeText(stoppedAt_);
+    r.durationSeconds = std::chrono::duration<double>(stoppedSteady_ - startedSteady_).count();
     if (tally_) {
         r.framesRead = tally_->Delivered();
         r.framesFailed = tally_->FailedCount();

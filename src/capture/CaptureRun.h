@@ -43,6 +43,17 @@ public:
     //! (it runs unsaved, with the frame limit).
     void StreamToFile(uint32_t syncMs);
     bool Streaming() const { return stream_; }
+    //! Streaming into a numbered series of files beside the capture path (SegmentedFrames),
+    //! described by setup (the run's start adds the board and its clock). Call with
+    //! StreamToFile(), before OpenCaptureFile(): the run's file is the first segment's.
+    void SplitInto(SegmentSeries::Setup setup);
+    //! The description of a run in segments, once it has started; none otherwise.
+    std::shared_ptr<SegmentSeries> Segments() const;
+    //! The segment being written (from 1); 0 for a run that is not in segments.
+    uint32_t SegmentIndex() const { return collector_ ? collector_->SegmentIndex() : 0; }
+    //! Failed and short frames noted for the segments that none has taken yet; valid once
+    //! the acquisition thread has ended.
+    FrameNoteFeed::Notes NotesLeft() const;
 
     //! Ends the run, besides the frame limit, once samples samples are kept (the file then
     //! holds exactly that many, its last frame cut) or timeMs of capture have passed (with a
@@ -121,6 +132,8 @@ public:
     static constexpr uint32_t StrobeCount = 42;
 
 private:
+    //! The board and its clock, the limits: what every record of the run says.
+    void DescribeSetUp(RunRecord& r) const;
     //! The most samples the run keeps, from its sample and time limits.
     uint64_t SampleMark() const;
     //! The time limit in samples at the board's clock; UINT64_MAX when there is none, or no
@@ -163,6 +176,7 @@ private:
     RunLimits limits_;
     bool stream_ = false;
     uint32_t syncMs_ = 0;
+    std::optional<SegmentSeries::Setup> split_;
     std::optional<uint64_t> sampleLimit_;
     std::optional<uint64_t> timeLimitMs_;
     uint64_t sampleMark_ = UINT64_MAX;  //!< Samples kept at most: the limits' in samples

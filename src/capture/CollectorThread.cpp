@@ -1,6 +1,7 @@
 #include "capture/CollectorThread.h"
 
 #include "capture/FrameBuffer.h"
+#include "capture/SegmentedFrames.h"
 #include "capture/StreamedFrames.h"
 
 CollectorThread::CollectorThread(FramePool& pool, DeviceLibrary& device, int32_t deviceIndex,
@@ -23,6 +24,23 @@ CollectorThread::~CollectorThread() {
 void CollectorThread::StreamToFile(uint32_t syncMs) {
     sink_ = std::make_unique<StreamedFrames>(pool_, file_, *window_, syncMs);
     streamed_ = true;
+}
+
+void CollectorThread::StreamInSegments(uint32_t syncMs, SegmentSeries::Setup setup) {
+    feed_ = std::make_unique<FrameNoteFeed>();
+    auto sink =
+        std::make_unique<SegmentedFrames>(pool_, file_, *window_, syncMs, std::move(setup), *feed_);
+    segments_ = sink.get();
+    sink_ = std::move(sink);
+    streamed_ = true;
+}
+
+std::shared_ptr<SegmentSeries> CollectorThread::Segments() const {
+    return segments_ != nullptr ? segments_->Series() : nullptr;
+}
+
+uint32_t CollectorThread::SegmentIndex() const {
+    return segments_ != nullptr ? segments_->SegmentIndex() : 0;
 }
 
 void CollectorThread::Strobe(uint32_t count) {

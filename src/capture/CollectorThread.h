@@ -6,13 +6,17 @@
 
 #include "capture/BufferRing.h"
 #include "capture/CaptureFile.h"
+#include "capture/FrameNoteFeed.h"
 #include "capture/FramePool.h"
 #include "capture/FrameSink.h"
 #include "capture/HeldFrames.h"
+#include "capture/SegmentSeries.h"
 #include "device/DeviceLibrary.h"
 #include "platform/MessagePort.h"
 #include "platform/Semaphore.h"
 #include "platform/Thread.h"
+
+class SegmentedFrames;
 
 //! The collector: keeps every frame the acquisition thread hands on, in order, in its frame
 //! sink (held until the stop, or written as they come: StreamToFile), and when terminated
@@ -53,6 +57,17 @@ public:
     //! have been rewritten (emptied) already; syncMs > 0 makes what was written durable at
     //! that interval. Set before Resume().
     void StreamToFile(uint32_t syncMs);
+    //! Streaming into a numbered series of files (SegmentedFrames): file is the first
+    //! segment's, emptied already. Set before Resume(); throws std::system_error when the
+    //! segments' closer thread cannot be started.
+    void StreamInSegments(uint32_t syncMs, SegmentSeries::Setup setup);
+    //! Where the acquisition thread notes failed and short frames for the segments; none
+    //! unless streaming in segments.
+    FrameNoteFeed* NoteFeed() const { return feed_.get(); }
+    //! The description of a run in segments; none otherwise.
+    std::shared_ptr<SegmentSeries> Segments() const;
+    //! The segment being written (from 1); 0 unless streaming in segments.
+    uint32_t SegmentIndex() const;
 
     //! Keeps no more than samples samples: the frame that reaches the mark is cut to it, and
     //! frames after it are given back unwritten. Set before Resume().
@@ -136,7 +151,9 @@ private:
     std::atomic<bool> collecting_{true};
 
     //! Set before Resume(); the collector thread's alone while it runs.
+    std::unique_ptr<FrameNoteFeed> feed_;  //!< Before the sink, which uses it
     std::unique_ptr<FrameSink> sink_;
+    SegmentedFrames* segments_ = nullptr;  //!< sink_, when streaming in segments
     bool streamed_ = false;
     uint64_t keepSamples_ = UINT64_MAX;
     uint64_t keptSamples_ = 0;  // touched by the collector thread only while it runs

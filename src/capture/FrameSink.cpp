@@ -4,7 +4,7 @@
 #include "capture/Messages.h"
 
 FrameSink::FrameSink(FramePool& pool, CaptureFile& file, platform::MessagePort& window)
-    : pool_(pool), file_(file), window_(window) {}
+    : pool_(pool), file_(&file), window_(window) {}
 
 FrameSink::~FrameSink() {
     // Whatever way the run ended, no buffer outlives it.
@@ -50,7 +50,7 @@ void FrameSink::Fail(SaveStage stage, uint32_t error) {
 }
 
 FrameSink::Result FrameSink::CloseFile(uint32_t writeError) {
-    const uint32_t closeError = file_.Close();
+    const uint32_t closeError = file_->Close();
     if (error_ != 0) return Result::Failed;  // told already
     if (writeError != 0) {
         Fail(SaveStage::Write, writeError);

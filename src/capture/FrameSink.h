@@ -73,7 +73,7 @@ protected:
     Result CloseFile(uint32_t writeError);
 
     FramePool& pool_;
-    CaptureFile& file_;
+    CaptureFile* file_;  //!< The file written now (a run in segments moves on to the next)
     platform::MessagePort& window_;
     std::vector<uint16_t*> frames_;  //!< Kept frames; entries before head_ are written (null)
     size_t head_ = 0;

@@ -5,7 +5,9 @@
 void FrameTally::Failed(uint32_t frame, uint32_t code) {
     ++failed_;
     if (code == DeviceLibrary::OverrunError) ++overruns_;
-    if (failedFrames_.size() < NotesKept) failedFrames_.push_back({frame, code, samplesKept_, 0});
+    const FrameNote note{frame, code, samplesKept_, 0};
+    if (failedFrames_.size() < NotesKept) failedFrames_.push_back(note);
+    if (feed_ != nullptr) feed_->Failed(note);
 }
 
 void FrameTally::Delivered(bool oddBytes) {
@@ -16,9 +18,9 @@ void FrameTally::Delivered(bool oddBytes) {
 void FrameTally::Kept(uint32_t frame, uint32_t samples) {
     if (samples < framePoints_) {
         ++short_;
-        if (shortFrames_.size() < NotesKept) {
-            shortFrames_.push_back({frame, 0, samplesKept_, samples});
-        }
+        const FrameNote note{frame, 0, samplesKept_, samples};
+        if (shortFrames_.size() < NotesKept) shortFrames_.push_back(note);
+        if (feed_ != nullptr) feed_->Short(note);
     }
     samplesKept_ += samples;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "capture/FrameNoteFeed.h"
 #include "description/FrameNote.h"
 #include "description/RunRecord.h"
 
@@ -18,6 +19,10 @@ public:
     static constexpr size_t NotesKept = RunRecord::NotesKept;
 
     explicit FrameTally(uint32_t framePoints) : framePoints_(framePoints) {}
+
+    //! A run in segments: every failed and short frame is also noted there (not only the
+    //! first NotesKept), so that each segment's sidecar can list its own.
+    void FeedNotesTo(FrameNoteFeed* feed) { feed_ = feed; }
 
     //! A read that failed with code; its samples never reach the file.
     void Failed(uint32_t frame, uint32_t code);
@@ -43,6 +48,7 @@ public:
 
 private:
     const uint32_t framePoints_;
+    FrameNoteFeed* feed_ = nullptr;
     uint64_t samplesKept_ = 0;  //!< Samples handed to the collector: where the next gap lies
     uint64_t delivered_ = 0;
     uint64_t failed_ = 0;

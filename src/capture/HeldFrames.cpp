@@ -14,7 +14,7 @@ void HeldFrames::Prepare() {
 
 FrameSink::Result HeldFrames::Finish() {
     // A file that could not be opened at the start has its reason kept for this report.
-    if (const uint32_t openError = file_.IsOpen() ? file_.Rewrite() : file_.OpenError()) {
+    if (const uint32_t openError = file_->IsOpen() ? file_->Rewrite() : file_->OpenError()) {
         Fail(SaveStage::Create, openError);
         return Result::Failed;
     }
@@ -23,7 +23,7 @@ FrameSink::Result HeldFrames::Finish() {
     // again, the run's peak memory falls as the file grows, and the file's pages can reuse
     // memory the process has just given back instead of memory the system must make ready.
     const uint32_t error = WriteCapture(
-        frames_, high, file_, window_,
+        frames_, high, *file_, window_,
         [this](size_t first, size_t end) {
             ReleaseWritten(first, end);
             written_.store(end, std::memory_order_relaxed);

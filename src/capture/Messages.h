@@ -41,11 +41,17 @@ enum WindowMessage : uint32_t {
     //! time out, and the run goes on. Posted when the wait begins and then every few seconds.
     //! wParam: milliseconds since it began; lParam: 0.
     UM_CLOCKWAIT = 0x49E,
+    //! A run in segments: a segment was closed or let go, could not be removed, or the disk's
+    //! free space fell to its mark (the run must stop), or something of its description could
+    //! not be written. wParam: a SegmentEvent; lParam: the segment's index (the session names
+    //! it, and says what the problem was).
+    UM_SEGMENT = 0x49F,
 };
 
 //! The messages TMainForm::DispatchMessage handles: every one a worker posts.
 inline constexpr bool IsFormMessage(uint32_t message) {
-    return (message >= UM_FRAMEERROR && message <= UM_DISKTOOSLOW) || message == UM_CLOCKWAIT;
+    return (message >= UM_FRAMEERROR && message <= UM_DISKTOOSLOW) || message == UM_CLOCKWAIT ||
+           message == UM_SEGMENT;
 }
 
 //! Which limit ended a run (UM_FRAMELIMIT's wParam).
@@ -53,6 +59,15 @@ enum class RunLimit : uint32_t { Frames = 0, Samples = 1, Time = 2 };
 
 //! Where saving the capture file failed (UM_SAVEFAILED's wParam).
 enum class SaveStage : uint32_t { Create = 0, Write = 1, Close = 2 };
+
+//! What happened to a segment of a run in segments (UM_SEGMENT's wParam).
+enum class SegmentEvent : uint32_t {
+    Closed = 0,         //!< Closed for good: synced, its sidecar written
+    LetGoToKeep = 1,    //!< Removed with its sidecar to keep the newest --keep segments
+    LetGoForSpace = 2,  //!< Removed with its sidecar to leave --keep-free on the disk
+    Problem = 3,        //!< A sidecar or the index not written, a segment not removed
+    LowDiskSpace = 4,   //!< The disk's free space fell to the --keep-free mark (index 0)
+};
 
 //! Frame error codes of the program's own. Bit 29 marks them as application codes, apart from
 //! any code a device library returns.
@@ -137,6 +152,14 @@ struct ClockWait {
     uint32_t waitedMs;  //!< Since the wait began
     std::pair<uint32_t, uint32_t> Words() const { return {waitedMs, 0}; }
     static ClockWait From(uint32_t w, uint32_t /*l*/) { return {w}; }
+};
+
+struct Segment {
+    static constexpr WindowMessage Id = UM_SEGMENT;
+    SegmentEvent event;
+    uint32_t index;  //!< 1 for the run's first segment
+    std::pair<uint32_t, uint32_t> Words() const { return {static_cast<uint32_t>(event), index}; }
+    static Segment From(uint32_t w, uint32_t l) { return {static_cast<SegmentEvent>(w), l}; }
 };
 
 }  // namespace msg

@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "capture/AcquisitionThread.h"
+#include "platform/DiskSpace.h"
 
 //! How long the start and stop sequences wait for a worker thread before they report it and
 //! go on without it, so that a thread that hangs (a device call that never returns, a disk
@@ -20,4 +23,7 @@ struct RunLimits {
     uint32_t frameLimit = FrameLimit;
     //! Frame buffers a run may make before it counts as out of memory.
     size_t maxBuffers = SIZE_MAX;
+    //! A run in segments asks the disk's space through this (path, space; 0 or an error code);
+    //! empty: the system (platform::QueryDiskSpace). Tests give a disk that fills on cue.
+    std::function<uint32_t(const std::string&, platform::DiskSpace&)> diskSpace;
 };

@@ -4,12 +4,16 @@
 #include <optional>
 #include <string>
 
+#include "capture/SplitOptions.h"
+
 //! How the command line asks runs to be made and described.
 struct RunOptions {
     //! Write CAPTURE_FILE.json beside each capture saved (off: --no-sidecar).
     bool sidecar = true;
     //! Write the frames to the capture file while the run goes on (--stream).
     bool stream = false;
+    //! Streaming in segments (--split, --keep, --keep-free); inactive without --split.
+    SplitOptions split;
     //! Streaming: make the file durable this often; 0: leave it to the system.
     double syncSeconds = 0.0;
     //! Frames attempted before a run stops by itself. When not given: the built-in limit for a

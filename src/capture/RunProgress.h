@@ -8,10 +8,12 @@
 struct RunProgress {
     double elapsedSeconds = 0.0;  //!< Since the acquisition began
     uint64_t samplesKept = 0;
-    uint32_t framesLost = 0;  //!< Frames that failed so far
-    bool streamed = false;    //!< Written as they come rather than held in memory
-    std::string captureFile;  //!< Where a streamed run writes (for the disk's free space)
-    uint64_t memoryHeld = 0;  //!< Bytes of frame buffers the run holds
+    uint32_t framesLost = 0;      //!< Frames that failed so far
+    bool streamed = false;        //!< Written as they come rather than held in memory
+    std::string captureFile;      //!< Where a streamed run writes (for the disk's free space)
+    std::string segmentFile;      //!< A run in segments: the segment being written
+    bool diskUseBounded = false;  //!< --keep: the oldest segments go, the disk does not fill
+    uint64_t memoryHeld = 0;      //!< Bytes of frame buffers the run holds
     //! Bytes of frame buffers the frame limit allows; absent without a frame limit.
     std::optional<uint64_t> frameLimitBytes;
     std::optional<uint64_t> sampleLimit;     //!< --samples

@@ -6,6 +6,7 @@
 
 #include "capture/CaptureFolder.h"
 #include "capture/FrameBuffer.h"
+#include "description/RunIndexFile.h"
 #include "description/Sidecar.h"
 #include "device/DeviceLibrary.h"
 #include "platform/AtomicFile.h"
@@ -35,6 +36,10 @@ std::string RunSession::TakeNewCaptureFile() {
     try {
         captureFile_ =
             CaptureFolder(options_.captureFolder).NewCapture(std::chrono::system_clock::now());
+        // A run in segments writes a series beside the name it claimed, never the file itself.
+        if (options_.stream && options_.split.Active()) {
+            (void)platform::AtomicFile::Remove(captureFile_);
+        }
         return {};
     } catch (const std::runtime_error& error) {
         return error.what();
@@ -47,6 +52,7 @@ uint32_t RunSession::OpenCaptureFile() {
     if (board_) run_->DescribeBoard(*board_);
     if (options_.stream && !captureFile_.empty()) {
         run_->StreamToFile(static_cast<uint32_t>(std::lround(options_.syncSeconds * 1000.0)));
+        if (options_.split.Active()) run_->SplitInto(SegmentSetup());
     }
     // Without a path the run goes on unsaved, and its stop says so.
     return captureFile_.empty() ? 0 : run_->OpenCaptureFile();
@@ -56,6 +62,7 @@ CaptureRun::StartResult RunSession::Start(RunObserver& observer) {
     if (!run_) OpenCaptureFile();
     const CaptureRun::StartResult started = run_->Start(observer);
     streamed_ = run_->Streaming();
+    segments_ = run_->Segments();
     // A streamed run has emptied its file already: a sidecar of an earlier capture there no
     // longer describes it.
     if (streamed_) RemoveSidecar(observer);
@@ -97,6 +104,10 @@ std::optional<RunProgress> RunSession::Progress(bool saving) const {
     progress.framesLost = static_cast<uint32_t>(run_->FramesFailedSoFar());
     progress.streamed = streamed_;
     if (streamed_) progress.captureFile = captureFile_;
+    if (const uint32_t segment = run_->SegmentIndex()) {
+        progress.segmentFile = SegmentFile(segment);
+        progress.diskUseBounded = options_.split.keep.has_value();
+    }
     progress.memoryHeld = uint64_t{run_->LiveBuffers()} * FrameBuffer::BlockBytes(FramePoints);
     if (limits_.frameLimit != UINT32_MAX) {
         progress.frameLimitBytes =
@@ -178,8 +189,47 @@ void RunSession::Describe(RunObserver& observer) {
     const CollectorThread::SaveResult result = run_->SaveResult();
     const bool saved = result == CollectorThread::SaveResult::Saved || StreamedFileKept(result);
     // An earlier capture's sidecar does not describe the file once this run has rewritten it.
-    if (!(saved && options_.sidecar) && (saved || fileRewritten_)) RemoveSidecar(observer);
-    if (saved && options_.sidecar) WriteSidecar(observer, record);
+    // A run in segments keeps its index whatever became of its last segment: it describes the
+    // segments closed before.
+    if (!segments_ && !(saved && options_.sidecar) && (saved || fileRewritten_)) {
+        RemoveSidecar(observer);
+    }
+    if (saved && segments_) {
+        WriteIndex(observer, record);
+    } else if (saved && options_.sidecar) {
+        WriteSidecar(observer, record);
+    }
+}
+
+void RunSession::WriteIndex(RunObserver& observer, const RunRecord& record) {
+    for (const std::string& problem : segments_->Finish(record, run_->NotesLeft())) {
+        observer.OnSegmentProblem(problem);
+    }
+    if (segments_->IndexWritten()) sidecar_ = segments_->IndexPath();
+}
+
+SegmentSeries::Setup RunSession::SegmentSetup() const {
+    SegmentSeries::Setup setup;
+    setup.capturePath = captureFile_;
+    setup.base.digirecVersion = DIGIREC_VERSION;
+    setup.base.simulated = options_.simulated;
+    setup.base.deviceLibrary = options_.deviceLibrary;
+    setup.base.simulationSettings = options_.simulationSettings;
+    setup.split = options_.split;
+    setup.diskSpace = limits_.diskSpace;
+    return setup;
+}
+
+std::string RunSession::SegmentFile(uint32_t index) const {
+    return RunIndexFile::SegmentPath(captureFile_, index);
+}
+
+std::optional<SegmentEntry> RunSession::Segment(uint32_t index) const {
+    return segments_ ? segments_->Entry(index) : std::nullopt;
+}
+
+std::vector<std::string> RunSession::TakeSegmentProblems() {
+    return segments_ ? segments_->TakeProblems() : std::vector<std::string>{};
 }
 
 void RunSession::WriteSidecar(RunObserver& observer, const RunRecord& record) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "capture/CaptureRun.h"
 #include "capture/RunLimits.h"
@@ -92,6 +93,13 @@ public:
     const std::optional<RunRecord>& Record() const { return record_; }
     //! The sidecar written for the run; empty when none was.
     const std::string& Sidecar() const { return sidecar_; }
+    //! A run in segments: segment index's path; the segment as the index lists it (none when
+    //! it is not listed); what could not be written or removed since last asked; the free
+    //! space the run leaves on the disk.
+    std::string SegmentFile(uint32_t index) const;
+    std::optional<SegmentEntry> Segment(uint32_t index) const;
+    std::vector<std::string> TakeSegmentProblems();
+    uint64_t KeepFreeBytes() const { return segments_ ? segments_->KeepFreeBytes() : 0; }
     //! True when a thread of this run would not end and was left running.
     bool Stranded() const { return stranded_; }
 
@@ -101,6 +109,9 @@ private:
     bool StreamedFileKept(CollectorThread::SaveResult result) const;
     void Describe(RunObserver& observer);
     void WriteSidecar(RunObserver& observer, const RunRecord& record);
+    //! A run in segments: the last segment's sidecar and the run's index, for good.
+    void WriteIndex(RunObserver& observer, const RunRecord& record);
+    SegmentSeries::Setup SegmentSetup() const;
     void RemoveSidecar(RunObserver& observer);
     //! Whether the capture path is a file that has a sidecar beside it: a device or a pipe
     //! (/dev/null) is none, and its folder no place for one.
@@ -115,6 +126,8 @@ private:
     RunLimits limits_;
     std::shared_ptr<platform::MessagePort> window_;
     std::unique_ptr<CaptureRun> run_;
+    //! A run in segments: its description, kept after the run for the window's questions.
+    std::shared_ptr<SegmentSeries> segments_;
 
     Outcome outcome_ = Outcome::None;
     StopReason stopReason_ = StopReason::Unknown;

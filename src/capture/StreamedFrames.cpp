@@ -37,8 +37,16 @@ bool StreamedFrames::WriteDue(bool restRanOut) {
 }
 
 FrameSink::Result StreamedFrames::Finish() {
+    WriteAll();
+    return CloseAndReport();
+}
+
+void StreamedFrames::WriteAll() {
     while (Accepting() && Pending() > 0 && WriteBatch()) {
     }
+}
+
+FrameSink::Result StreamedFrames::CloseAndReport() {
     // A write that failed has been told, and the file cut back to its whole frames.
     const Result result = CloseFile(0);
     if (result == Result::Saved) {
@@ -48,14 +56,19 @@ FrameSink::Result StreamedFrames::Finish() {
     return result;
 }
 
+size_t StreamedFrames::BatchFrames() const {
+    return std::min(Pending(), FramesPerWrite());
+}
+
 bool StreamedFrames::WriteBatch() {
-    const size_t count = std::min(Pending(), FramesPerWrite());
+    if (!BeforeBatch()) return false;
+    const size_t count = BatchFrames();
     const std::span<uint16_t* const> batch(frames_.data() + head_, count);
     const uint64_t whole = BytesWritten();
-    if (const uint32_t error = WriteFrames(batch, file_, &checksum_)) {
+    if (const uint32_t error = WriteFrames(batch, *file_, &checksum_)) {
         // The file keeps the frames written whole before the failure; what arrives from now
         // on goes nowhere, and the window stops the run.
-        (void)file_.CutTo(whole);
+        (void)file_->CutTo(whole - fileStart_);
         Fail(SaveStage::Write, error);
         Drop();
         return false;
@@ -84,11 +97,12 @@ bool StreamedFrames::SyncDue() {
     }
     lastSync_ = now;
     // A flush that fails leaves the file's durability unknown: as a failed write.
-    if (const uint32_t error = file_.Sync()) {
+    if (const uint32_t error = file_->Sync()) {
         Fail(SaveStage::Write, error);
         Drop();
         return false;
     }
+    Synced();
     return true;
 }
 

@@ -28,9 +28,24 @@ public:
 protected:
     void GiveBack(uint16_t* frame) override;
 
-private:
     //! Writes one batch of the frames held; false when the file failed.
     bool WriteBatch();
+    //! The stop: every frame held goes to the file.
+    void WriteAll();
+    //! Closes the file after the last write; once saved, the last progress says so.
+    Result CloseAndReport();
+    //! Before each batch: false when the file can take no more (a failure told).
+    virtual bool BeforeBatch() { return true; }
+    //! How many of the frames held the next batch writes.
+    virtual size_t BatchFrames() const;
+    //! What was written has just been made durable.
+    virtual void Synced() {}
+
+    //! Bytes written before the file written now began (a run in segments moves on to the
+    //! next file); what a failed write cuts the file back to counts from there.
+    uint64_t fileStart_ = 0;
+
+private:
     //! Makes the file durable when syncMs_ has passed since the last time; false when that
     //! failed.
     bool SyncDue();

@@ -125,6 +125,42 @@ uint64_t TimeMs(const std::string& text) {
         "option --time needs a duration such as 500ms, 10s, 5m or 2h, not \"" + text + "\"");
 }
 
+//! A number of bytes: a count, with B after its multiplier or not ("64MiB", "500MB", "1G",
+//! "65536"), from minimum up.
+uint64_t ByteSize(const std::string& option, const std::string& text, uint64_t minimum) {
+    const bool unit = text.size() > 1 && text.back() == 'B' &&
+                      std::isalpha(static_cast<unsigned char>(text[text.size() - 2]));
+    uint64_t bytes = 0;
+    const CountError error = ParseCount(unit ? text.substr(0, text.size() - 1) : text, bytes);
+    if (error == CountError::TooLarge) throw TooLarge<uint64_t>(option, text);
+    if (error != CountError::None || bytes < minimum) {
+        throw std::invalid_argument("option " + option + " needs a size of at least " +
+                                    std::to_string(minimum) +
+                                    " bytes, such as 64MiB, 500MB or 1GiB, not \"" + text + "\"");
+    }
+    return bytes;
+}
+
+//! --split: a duration ("10m", "1h") or a size ("1GiB", "500MB"). A segment holds at least
+//! one frame, so sizes start there.
+void SplitBy(const std::string& text, CommandLine& result) {
+    constexpr uint64_t kFrameBytes = 2 * 8192;
+    if (const std::optional<uint64_t> ms = ParseDurationMs(text)) {
+        result.splitMs = *ms;
+        result.splitBytes.reset();
+        return;
+    }
+    try {
+        result.splitBytes = ByteSize("--split", text, kFrameBytes);
+        result.splitMs.reset();
+    } catch (const std::invalid_argument&) {
+        throw std::invalid_argument(
+            "option --split needs a size of at least 16KiB (64MiB, 500MB, 1GiB) or a duration "
+            "(30s, 10m, 1h), not \"" +
+            text + "\"");
+    }
+}
+
 //! The edit distance between a and b, letters compared regardless of case, a swap of two
 //! neighbours counting as one edit ("exprot" is one from "export").
 size_t EditDistance(std::string_view a, std::string_view b) {
@@ -335,6 +371,11 @@ CommandLine ParseRecord(const std::vector<std::string>& arguments) {
         {"--samples",
          [&](const std::string& v) { result.samples = Count<uint64_t>("--samples", v, 1); }},
         {"--time", [&](const std::string& v) { result.timeMs = TimeMs(v); }},
+        {"--split", [&](const std::string& v) { SplitBy(v, result); }},
+        {"--keep",
+         [&](const std::string& v) { result.keep = WholeNumber<uint32_t>("--keep", v, 1); }},
+        {"--keep-free",
+         [&](const std::string& v) { result.keepFreeBytes = ByteSize("--keep-free", v, 0); }},
         {"--events",
          [&](const std::string& v) {
              if (v.empty()) throw std::invalid_argument("option --events needs a FILE or -");
@@ -358,6 +399,17 @@ CommandLine ParseRecord(const std::vector<std::string>& arguments) {
             "--simulate applies to the simulated board only, not with "
             "--device-library");
     }
+    const bool split = result.splitBytes || result.splitMs;
+    if ((result.keep || result.keepFreeBytes) && !split) {
+        throw std::invalid_argument(std::string(result.keep ? "--keep" : "--keep-free") +
+                                    " applies to --split only");
+    }
+    if (split && result.noSidecar) {
+        throw std::invalid_argument(
+            "--split describes every segment and the run in sidecars; not with --no-sidecar");
+    }
+    // Segments are written as the run goes on.
+    if (split) result.stream = true;
     if (result.syncSeconds > 0 && !result.stream) {
         // Without --stream the file is written once, at the stop: there is nothing to sync.
         throw std::invalid_argument("--sync applies to --stream only");

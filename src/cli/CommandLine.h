@@ -26,6 +26,10 @@ struct CommandLine {
     bool noSidecar = false;     //!< --no-sidecar: write no CAPTURE_FILE.json beside the capture
     bool stream = false;        //!< --stream: write the frames to the file while the run goes on
     double syncSeconds = 0;     //!< --sync: with --stream, flush to the disk this often; 0: never
+    std::optional<uint64_t> splitBytes;     //!< --split SIZE: bytes per segment at most
+    std::optional<uint64_t> splitMs;        //!< --split DURATION: milliseconds per segment
+    std::optional<uint32_t> keep;           //!< --keep: closed segments kept at most
+    std::optional<uint64_t> keepFreeBytes;  //!< --keep-free: free space the run leaves
     std::optional<uint32_t> frameLimit;  //!< --frame-limit: stop after this many frames attempted
     std::optional<uint64_t> samples;     //!< --samples: stop once this many samples are kept
     std::optional<uint64_t> timeMs;      //!< --time: stop after this many milliseconds of capture

@@ -42,6 +42,18 @@ constexpr std::array kRecordOptions{
     OptionEntry{"", "--sync", "SECONDS",
                 "with --stream: make sure every SECONDS that what is\n"
                 "written has reached the disk"},
+    OptionEntry{"", "--split", "SIZE|DURATION",
+                "with --stream (implied): write the capture as a series of\n"
+                "files beside CAPTURE_FILE, each closed at SIZE (64MiB,\n"
+                "500MB, 1GiB) or DURATION (30s, 10m, 1h), with a sidecar\n"
+                "each and the run's index in CAPTURE_FILE.json"},
+    OptionEntry{"", "--keep", "N",
+                "with --split: keep the newest N closed segments, remove\n"
+                "older ones (the index lists them as let go)"},
+    OptionEntry{"", "--keep-free", "SIZE",
+                "with --split: leave SIZE free on the disk (default 1GiB,\n"
+                "or a twentieth of a smaller disk; 0: no watch): with\n"
+                "--keep the oldest segment goes first, else the run stops"},
     OptionEntry{"", "--frame-limit", "N", "stop after N frames (8192 samples each) attempted"},
     OptionEntry{"", "--samples", "N",
                 "stop once N samples are kept: the file holds exactly N\n"

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "description/GroupedDigits.h"
+#include "platform/DiskSpace.h"
 #include "platform/Terminal.h"
 
 namespace {
@@ -62,6 +61,19 @@ std::string LimitText(const RunProgress& p) {
     return std::to_string(percent) + "%, " + ClockText(std::ceil(std::max(0.0, left))) + " left";
 }
 
+std::string FileName(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+//! When a streamed run at its average rate fills room on its disk; empty when it never does
+//! (the oldest segments go, --keep) or the rate is not known yet.
+std::string FullText(const RunProgress& p, uint64_t room) {
+    const double bytesPerSecond = 2.0 * p.AverageRate();
+    if (!p.streamed || p.diskUseBounded || room == 0 || bytesPerSecond <= 0.0) return {};
+    return "full in " + ClockText(static_cast<double>(room) / bytesPerSecond);
+}
+
 //! The memory a run held in memory has, or the disk a streamed run writes to; empty when
 //! neither is known.
 std::string RoomText(const RunProgress& p, uint64_t room) {
@@ -99,12 +111,14 @@ std::string ConsoleStatusLine::Text(const RunProgress& p, uint64_t room, size_t 
     std::vector<Part> parts;
     if (p.sampleLimit || p.timeLimitSeconds) parts.push_back({0, LimitText(p)});
     parts.push_back(
-        {4, GroupedDigits(p.framesLost) + (p.framesLost == 1 ? " frame" : " frames") + " lost"});
-    parts.push_back({2, ClockText(p.elapsedSeconds)});
-    parts.push_back({3, GroupedDigits(p.samplesKept) + " samples"});
+        {6, GroupedDigits(p.framesLost) + (p.framesLost == 1 ? " frame" : " frames") + " lost"});
+    parts.push_back({4, ClockText(p.elapsedSeconds)});
+    parts.push_back({5, GroupedDigits(p.samplesKept) + " samples"});
     if (std::string text = RoomText(p, room); !text.empty()) parts.push_back({1, text});
-    parts.push_back({5, Fixed(p.AverageRate() / 1e6, 2) + " M samples/s"});
-    parts.push_back({6, BytesText(p.Bytes())});
+    if (!p.segmentFile.empty()) parts.push_back({3, "segment " + FileName(p.segmentFile)});
+    if (std::string text = FullText(p, room); !text.empty()) parts.push_back({2, text});
+    parts.push_back({7, Fixed(p.AverageRate() / 1e6, 2) + " M samples/s"});
+    parts.push_back({8, BytesText(p.Bytes())});
 
     // A line as wide as the terminal wraps, and a carriage return no longer reaches its start.
     const size_t width = columns > 1 ? columns - 1 : SIZE_MAX;
@@ -143,9 +157,9 @@ void ConsoleStatusLine::Update(const RunProgress& progress, int64_t nowMs) {
 uint64_t ConsoleStatusLine::Room(const RunProgress& progress) {
     if (!progress.streamed) return platform::AvailableMemoryBytes();
     if (progress.captureFile.empty()) return 0;
-    std::error_code error;
-    const std::filesystem::space_info space = std::filesystem::space(progress.captureFile, error);
-    return error ? 0 : space.available;
+    // A run in segments has no file at the capture path: its folder's disk is asked.
+    platform::DiskSpace space;
+    return platform::QueryDiskSpace(progress.captureFile, space) == 0 ? space.available : 0;
 }
 
 void ConsoleStatusLine::Clear() {

@@ -30,9 +30,10 @@ public:
 
     //! What the line says of a run, what matters most first: with a sample or time limit, the
     //! share done and the time left; for a run held in memory, the memory held against its
-    //! bound, for a streamed one the free disk space (room: the memory the system has left
-    //! besides, or the disk's free bytes; 0 when unknown); time elapsed, samples kept, frames
-    //! lost, average rate and bytes. While the file is written: the save's share.
+    //! bound, for a streamed one the free disk space and when the run fills it at its rate
+    //! (room: the memory the system has left besides, or the disk's free bytes; 0 when
+    //! unknown); for a run in segments the one being written; time elapsed, samples kept,
+    //! frames lost, average rate and bytes. While the file is written: the save's share.
     //!
     //! Within columns (0: no bound) it leaves out what matters least, the frames lost last,
     //! so that a narrow terminal shows no line cut off in the middle of a figure.

@@ -26,3 +26,20 @@ std::string SecondsText(uint32_t milliseconds) {
     if (seconds.ends_with(".0")) seconds.resize(seconds.size() - 2);
     return seconds;
 }
+
+std::string BinaryBytesText(uint64_t bytes) {
+    constexpr double kMiB = 1024.0 * 1024.0;
+    const double mib = static_cast<double>(bytes) / kMiB;
+    char text[32];
+    if (mib >= 1024.0) {
+        std::snprintf(text, sizeof text, "%.1f GiB", mib / 1024.0);
+    } else {
+        std::snprintf(text, sizeof text, "%.0f MiB", mib);
+    }
+    return text;
+}
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}

@@ -139,6 +139,10 @@ void RunLog::OnSidecarNotWritten(const std::string& path, const std::string& pro
                        {path, problem}));
 }
 
+void RunLog::OnSegmentProblem(const std::string& text) {
+    Problem(text);
+}
+
 void RunLog::OnSidecarNotRemoved(const std::string& path, uint32_t error) {
     Problem(Substitute(
         "Cannot remove the sidecar \"%1\" of an earlier capture: %2. It does not describe "

@@ -199,6 +199,8 @@ void TMainForm::DispatchMessage(uint32_t message, uint32_t wParam, uint32_t lPar
             return DiskTooSlowMessage(msg::DiskTooSlow::From(wParam, lParam));
         case UM_CLOCKWAIT:
             return ClockWaitMessage(msg::ClockWait::From(wParam, lParam));
+        case UM_SEGMENT:
+            return SegmentMessage(msg::Segment::From(wParam, lParam));
         default:
             break;
     }
@@ -348,6 +350,42 @@ void TMainForm::ClockWaitMessage(const msg::ClockWait& m) {
     if (!RunInProgress()) return;
     AppendStatus(Substitute("The board is waiting for its external clock: no sample for %1 s.",
                             {SecondsText(m.waitedMs)}));
+}
+
+void TMainForm::SegmentMessage(const msg::Segment& m) {
+    if (!session_) return;
+    const std::string file = FileNameOf(session_->SegmentFile(m.index));
+    switch (m.event) {
+        case SegmentEvent::Closed: {
+            const std::optional<SegmentEntry> entry = session_->Segment(m.index);
+            AppendStatus(Substitute("Closed segment %1: %2 samples.",
+                                    {file, GroupedDigits(entry ? entry->samples : 0)}));
+            if (entry) events_.SegmentClosed(file, m.index, entry->samples, entry->checksum);
+            break;
+        }
+        case SegmentEvent::LetGoToKeep:
+            AppendStatus(Substitute("Removed segment %1 to keep the newest %2.",
+                                    {file, GroupedDigits(Options.split.keep.value_or(0))}));
+            break;
+        case SegmentEvent::LetGoForSpace:
+            AppendStatus(Substitute("Removed segment %1 to leave %2 free on the disk.",
+                                    {file, BinaryBytesText(session_->KeepFreeBytes())}));
+            break;
+        case SegmentEvent::Problem:
+            for (const std::string& problem : session_->TakeSegmentProblems()) {
+                LogError(problem, false);
+            }
+            break;
+        case SegmentEvent::LowDiskSpace:
+            if (!RunInProgress()) return;
+            NoteStopReason(StopReason::DiskSpace);
+            LogError(Substitute("The disk is down to the %1 of free space the run leaves; "
+                                "stopping...",
+                                {BinaryBytesText(session_->KeepFreeBytes())}),
+                     false);
+            StopButtonClick();
+            break;
+    }
 }
 
 void TMainForm::DiskTooSlowMessage(const msg::DiskTooSlow& m) {

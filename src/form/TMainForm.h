@@ -84,6 +84,9 @@ public:
     void DiskTooSlowMessage(const msg::DiskTooSlow& m);
     //! A board on an external clock has delivered nothing for a while; the run goes on.
     void ClockWaitMessage(const msg::ClockWait& m);
+    //! A run in segments: a segment closed or let go, a problem with its description, or a
+    //! disk down to the free space the run leaves (the run stops).
+    void SegmentMessage(const msg::Segment& m);
     //! The process was asked to end (a termination signal, the console closed): the run in
     //! progress stops and is saved, as when the window is closed and Yes answered. Closing
     //! is the face's to do afterwards; during a stop already under way this changes nothing.

@@ -86,6 +86,10 @@ RunOptions RunOptionsOf(const CommandLine& options, const DeviceLibraryChoice& d
     run.sidecar = !options.noSidecar;
     run.stream = options.stream;
     run.syncSeconds = options.syncSeconds;
+    run.split.bytes = options.splitBytes;
+    run.split.ms = options.splitMs;
+    run.split.keep = options.keep;
+    run.split.keepFreeBytes = options.keepFreeBytes;
     run.frameLimit = options.frameLimit;
     run.sampleLimit = options.samples;
     run.timeLimitMs = options.timeMs;

@@ -78,9 +78,21 @@ TEST(ConsoleStatusLine, SaysWhereTheRunStandsWhatMattersFirst) {
         {"InMemoryMemoryUnknown", InMemory(), 0, 0,
          "memory 200.0 MiB of 9.0 GiB (frame limit), 0:12, 98,304,000 samples, 3 frames lost, "
          "7.93 M samples/s, 187.5 MiB"},
+        // When the disk is full at the run's average rate: 52,781 bytes a second.
         {"StreamedWithTheDisksFreeSpace", Streamed(), 12 * kGiB, 0,
-         "disk 12.0 GiB free, 1:02:05, 98,304,000 samples, 3 frames lost, 0.03 M samples/s, "
-         "187.5 MiB"},
+         "disk 12.0 GiB free, full in 67:48:41, 1:02:05, 98,304,000 samples, 3 frames lost, "
+         "0.03 M samples/s, 187.5 MiB"},
+        // The segment being written; with --keep the disk never fills, so no time is told.
+        {"StreamedInSegmentsKeepingTheNewest",
+         [] {
+             RunProgress p = Streamed();
+             p.segmentFile = "/data/cap.000003.bin";
+             p.diskUseBounded = true;
+             return p;
+         }(),
+         12 * kGiB, 0,
+         "disk 12.0 GiB free, segment cap.000003.bin, 1:02:05, 98,304,000 samples, "
+         "3 frames lost, 0.03 M samples/s, 187.5 MiB"},
         {"StreamedFreeSpaceUnknown", Streamed(), 0, 0,
          "1:02:05, 98,304,000 samples, 3 frames lost, 0.03 M samples/s, 187.5 MiB"},
         {"OneFrameLost", OneFrameLost(), 0, 0,

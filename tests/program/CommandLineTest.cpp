@@ -313,7 +313,8 @@ bool operator==(const CommandLine& a, const CommandLine& b) {
            a.version == b.version && a.verify == b.verify && a.exportOptions == b.exportOptions &&
            a.samples == b.samples && a.timeMs == b.timeMs && a.board == b.board &&
            a.captureDir == b.captureDir && a.list == b.list && a.json == b.json &&
-           a.quiet == b.quiet && a.helpTopic == b.helpTopic;
+           a.quiet == b.quiet && a.helpTopic == b.helpTopic && a.splitBytes == b.splitBytes &&
+           a.splitMs == b.splitMs && a.keep == b.keep && a.keepFreeBytes == b.keepFreeBytes;
 }
 
 class ParseTest : public ::testing::TestWithParam<ParseCase> {};
@@ -323,6 +324,42 @@ TEST_P(ParseTest, ReadsWhatTheUserAskedFor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, ParseTest, ::testing::ValuesIn(kParseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A split implies --stream; sizes with B after the multiplier or without, durations as --time
+// has them; the last --split given wins, whichever kind it is.
+// Made in a function of their own: in the table's static initialisation, GCC 12 at -O3 takes the
+// string assignments of the cases above for overlapping copies.
+std::vector<ParseCase> SplitCases() {
+    return {
+        {"SplitBySizeWithItsUnit",
+         {"--split", "1GiB", "--keep", "4", "--keep-free", "500MB", "c.bin"},
+         With(Capture("c.bin"),
+              [](CommandLine& l) {
+                  l.stream = true;
+                  l.splitBytes = uint64_t{1} << 30;
+                  l.keep = 4;
+                  l.keepFreeBytes = 500'000'000;
+              })},
+        {"SplitBySizeInBytes",
+         {"--split=16384", "--keep-free", "0", "c.bin"},
+         With(Capture("c.bin"),
+              [](CommandLine& l) {
+                  l.stream = true;
+                  l.splitBytes = 16384;
+                  l.keepFreeBytes = 0;
+              })},
+        {"SplitByTimeLastWins",
+         {"--split", "64Mi", "--split", "10m", "c.bin"},
+         With(Capture("c.bin"),
+              [](CommandLine& l) {
+                  l.stream = true;
+                  l.splitMs = 600'000;
+              })},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLineSplit, ParseTest, ::testing::ValuesIn(SplitCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct ErrorCase {
@@ -514,6 +551,31 @@ TEST_P(ParseErrorTest, IsAUsageErrorThatSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(CommandLine, ParseErrorTest, ::testing::ValuesIn(kErrorCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// In a function of their own, as SplitCases().
+std::vector<ErrorCase> SplitErrorCases() {
+    return {
+        {"KeepWithoutSplit", {"--stream", "--keep", "3", "c"}, "--keep applies to --split only"},
+        {"KeepFreeWithoutSplit",
+         {"--keep-free", "1GiB", "c"},
+         "--keep-free applies to --split only"},
+        {"KeepZero",
+         {"--split", "1GiB", "--keep", "0", "c"},
+         "--keep needs a whole number of at least 1"},
+        {"SplitWithoutSidecars", {"--split", "1h", "--no-sidecar", "c"}, "not with --no-sidecar"},
+        {"SplitUnderAFrame",
+         {"--split", "1KiB", "c"},
+         "option --split needs a size of at least 16KiB (64MiB, 500MB, 1GiB) or a duration (30s, "
+         "10m, 1h), not \"1KiB\""},
+        {"SplitNeitherSizeNorTime", {"--split", "5kB", "c"}, "not \"5kB\""},
+        {"KeepFreeNotASize",
+         {"--split", "1h", "--keep-free", "lots", "c"},
+         "--keep-free needs a size"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLineSplit, ParseErrorTest, ::testing::ValuesIn(SplitErrorCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(CommandLineHelp, ListsEveryOptionAndTheSimulationSettings) {
     const std::string help = HelpText("SIMULATION KEYS");
     EXPECT_EQ(help.rfind(UsageText(), 0), 0u);
@@ -570,11 +632,15 @@ TEST(CommandLineTable, EveryOptionListedIsOneTheParserTakes) {
                 const bool number = option.longName != "--time" &&
                                     (option.valueName == "N" || option.valueName == "SAMPLE" ||
                                      option.valueName == "SECONDS" || option.valueName == "HZ" ||
-                                     option.valueName == "W");
+                                     option.valueName == "W" || option.valueName == "SIZE");
                 if (!option.valueName.empty()) arguments.emplace_back(number ? "1" : "1s");
                 if (option.longName == "--json" && t.command.empty())
                     arguments.emplace_back("--list");
                 if (option.longName == "--sync") arguments.emplace_back("--stream");
+                if (option.longName.starts_with("--keep")) {
+                    arguments.emplace_back("--split");
+                    arguments.emplace_back("1h");
+                }
                 // A folder for new capture files stands in for CAPTURE_FILE.
                 if (option.longName != "--list" &&
                     (option.longName != "--json" || !t.command.empty()) &&

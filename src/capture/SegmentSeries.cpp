@@ -1,0 +1,360 @@
+#include "capture/SegmentSeries.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "capture/CaptureFile.h"
+#include "description/RunIndexFile.h"
+#include "description/Sidecar.h"
+#include "description/Xxh3Checksum.h"
+#include "device/DeviceLibrary.h"
+#include "platform/AtomicFile.h"
+#include "platform/ErrorText.h"
+#include "platform/UtcTime.h"
+
+namespace {
+
+std::string FileName(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+//! Appends the notes of from to to, their atSample counted from first; to keeps its first
+//! RunRecord::NotesKept, count counts them all.
+void AddNotes(const std::vector<FrameNote>& from, uint64_t first, std::vector<FrameNote>& to,
+              uint64_t& count) {
+    for (FrameNote note : from) {
+        ++count;
+        if (to.size() >= RunRecord::NotesKept) continue;
+        note.atSample -= std::min(note.atSample, first);
+        to.push_back(note);
+    }
+}
+
+double Seconds(std::chrono::system_clock::duration duration) {
+    return std::chrono::duration<double>(duration).count();
+}
+
+}  // namespace
+
+SegmentSeries::SegmentSeries(Setup setup, platform::MessagePort& window)
+    : capturePath_(std::move(setup.capturePath)),
+      indexPath_(RunIndexFile::PathFor(capturePath_)),
+      split_(setup.split),
+      durable_(setup.durable),
+      diskSpace_(setup.diskSpace ? std::move(setup.diskSpace) : platform::QueryDiskSpace),
+      window_(window) {
+    platform::DiskSpace space;
+    const bool known = diskSpace_(capturePath_, space) == 0;
+    keepFree_ =
+        split_.keepFreeBytes.value_or(SplitOptions::DefaultKeepFree(known ? space.capacity : 0));
+    index_.run = std::move(setup.base);
+    index_.run.captureFile = FileName(capturePath_);
+    index_.run.streamed = true;
+    index_.run.checksumAlgorithm.clear();
+    index_.run.checksum.clear();
+    index_.splitBytes = split_.bytes;
+    if (split_.ms) index_.splitSeconds = static_cast<double>(*split_.ms) / 1000.0;
+    index_.keep = split_.keep;
+    index_.keepFreeBytes = keepFree_;
+}
+
+std::string SegmentSeries::SegmentPath(uint32_t index) const {
+    return RunIndexFile::SegmentPath(capturePath_, index);
+}
+
+std::string SegmentSeries::SegmentName(uint32_t index) const {
+    return FileName(SegmentPath(index));
+}
+
+void SegmentSeries::Opened(uint32_t index, uint64_t firstSample,
+                           std::chrono::system_clock::time_point now) {
+    if (index == 1) firstOpened_ = now;
+    // With a clock the board tells, a segment's first sample is read at the run's start and
+    // its index's worth of clock ticks; without one, when the segment opened.
+    const double hz = index_.run.sampleClockHz;
+    const auto startedAt =
+        hz > 0.0 && index > 1
+            ? firstOpened_ +
+                  std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                      std::chrono::duration<double>(static_cast<double>(firstSample) / hz))
+            : now;
+    currentOpened_ = now;
+    const std::string started = platform::UtcTimeText(startedAt);
+
+    current_ = index_.run;
+    current_.captureFile = SegmentName(index);
+    current_.startedUtc = started;
+    current_.stoppedUtc.clear();
+    current_.stopReason = StopReason::Unknown;
+    current_.framesRead = current_.framesWritten = current_.framesFailed = 0;
+    current_.failedFrames.clear();
+    current_.framesShort = 0;
+    current_.shortFrames.clear();
+    current_.overruns = 0;
+    current_.samplesInFile = current_.bytesInFile = 0;
+    current_.checksumAlgorithm = Xxh3Checksum::AlgorithmName;
+    current_.checksum = Xxh3Checksum::Hex(Xxh3Checksum().Value());
+    current_.segment = SegmentPlace{index,
+                                    FileName(indexPath_),
+                                    firstSample,
+                                    started,
+                                    index > 1 ? SegmentName(index - 1) : std::string(),
+                                    std::string(),
+                                    true};
+    SegmentEntry entry;
+    entry.index = index;
+    entry.file = current_.captureFile;
+    entry.firstSample = firstSample;
+    entry.startedUtc = started;
+    {
+        const std::lock_guard lock(mutex_);
+        if (index == 1) index_.run.startedUtc = started;
+        framesBefore_ = index_.run.framesWritten;
+        index_.segments.push_back(entry);
+    }
+    WriteSidecar();
+    WriteIndex();
+}
+
+void SegmentSeries::Durable(const SegmentFigures& figures) {
+    Absorb(figures);
+    WriteSidecar();
+}
+
+void SegmentSeries::Closed(const SegmentFigures& figures, CaptureFile& file) {
+    // Counted among the kept ones from now on: the oldest beyond --keep goes before the wait
+    // for the disk, so that the run's files never hold more than --keep segments and the one
+    // being written.
+    ApplyKeep(1);
+    // What the sidecar will say must be on the disk first.
+    const uint32_t syncError = durable_ ? file.Sync() : 0;
+    // Closed as soon as it is full, so that it can be read (and let go) while the run goes on,
+    // also where an open file can be neither.
+    const uint32_t closeError = file.Close();
+    if (syncError != 0 || closeError != 0) {
+        Problem("Cannot close the segment \"" + SegmentPath(figures.index) +
+                "\": " + CaptureFile::ErrorText(syncError != 0 ? syncError : closeError) +
+                ". Its sidecar says what it should hold.");
+    }
+    Absorb(figures);
+    const auto now = std::chrono::system_clock::now();
+    current_.stopReason = StopReason::Split;
+    current_.stoppedUtc = platform::UtcTimeText(now);
+    current_.segment->next = SegmentName(figures.index + 1);
+    current_.segment->open = false;
+    {
+        const std::lock_guard lock(mutex_);
+        SegmentEntry& entry = Current();
+        entry.state = SegmentEntry::State::Closed;
+        entry.closedUtc = current_.stoppedUtc;
+        entry.checksum = current_.checksum;
+    }
+    WriteSidecar();
+    WriteIndex();
+    Tell(SegmentEvent::Closed, figures.index);
+    ApplyKeep();
+}
+
+void SegmentSeries::Written(const SegmentFigures& figures) {
+    Absorb(figures);
+}
+
+void SegmentSeries::Absorb(const SegmentFigures& figures) {
+    NoteFrames(figures.notes);
+    current_.framesRead = current_.framesWritten = figures.frames;
+    current_.bytesInFile = figures.bytes;
+    current_.samplesInFile = figures.bytes / 2;
+    current_.checksum = figures.checksum;
+    const double hz = current_.sampleClockHz;
+    current_.durationSeconds = hz > 0.0
+                                   ? static_cast<double>(current_.samplesInFile) / hz
+                                   : Seconds(std::chrono::system_clock::now() - currentOpened_);
+    if (current_.durationSeconds > 0.0) {
+        current_.averageSamplesPerSecond =
+            static_cast<double>(current_.samplesInFile) / current_.durationSeconds;
+    }
+    const std::lock_guard lock(mutex_);
+    SegmentEntry& entry = Current();
+    index_.run.bytesInFile += figures.bytes - entry.bytes;
+    index_.run.framesWritten = framesBefore_ + figures.frames;
+    index_.run.framesRead = index_.run.framesWritten;
+    entry.bytes = figures.bytes;
+    entry.samples = figures.bytes / 2;
+    entry.framesFailed = current_.framesFailed;
+    index_.run.samplesInFile = index_.run.bytesInFile / 2;
+}
+
+void SegmentSeries::NoteFrames(const FrameNoteFeed::Notes& notes) {
+    const uint64_t first = current_.segment->firstSample;
+    AddNotes(notes.failed, first, current_.failedFrames, current_.framesFailed);
+    AddNotes(notes.shortFrames, first, current_.shortFrames, current_.framesShort);
+    for (const FrameNote& note : notes.failed) {
+        if (note.code == DeviceLibrary::OverrunError) ++current_.overruns;
+    }
+    // The index counts the run's gaps in the run's samples.
+    const std::lock_guard lock(mutex_);
+    AddNotes(notes.failed, 0, index_.run.failedFrames, index_.run.framesFailed);
+}
+
+void SegmentSeries::WriteSidecar() {
+    const std::string path = Sidecar::PathFor(SegmentPath(current_.segment->index));
+    const std::string problem = Sidecar::Write(path, current_, durable_);
+    if (!problem.empty()) {
+        Problem("Cannot write the sidecar \"" + path + "\": " + problem + ".");
+    }
+}
+
+void SegmentSeries::WriteIndex() {
+    RunIndex index;
+    {
+        const std::lock_guard lock(mutex_);
+        index = index_;
+    }
+    const std::string problem = RunIndexFile::Write(indexPath_, index, durable_);
+    indexWritten_ = problem.empty();
+    if (!problem.empty()) {
+        Problem("Cannot write the run's index \"" + indexPath_ + "\": " + problem + ".");
+    }
+}
+
+void SegmentSeries::ApplyKeep(uint64_t closing) {
+    if (!split_.keep) return;
+    while (ClosedCount() + closing > *split_.keep && LetGoOldest(SegmentEvent::LetGoToKeep)) {
+    }
+}
+
+uint64_t SegmentSeries::ClosedCount() const {
+    const std::lock_guard lock(mutex_);
+    return static_cast<uint64_t>(std::count_if(
+        index_.segments.begin(), index_.segments.end(), [this](const SegmentEntry& entry) {
+            return entry.state == SegmentEntry::State::Closed &&
+                   !notRemovable_.contains(entry.index);
+        }));
+}
+
+bool SegmentSeries::LetGoOldest(SegmentEvent why) {
+    uint32_t index = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        for (const SegmentEntry& entry : index_.segments) {
+            if (entry.state == SegmentEntry::State::Closed &&
+                !notRemovable_.contains(entry.index)) {
+                index = entry.index;
+                break;
+            }
+        }
+    }
+    if (index == 0) return false;
+    const std::string path = SegmentPath(index);
+    if (const uint32_t error = platform::AtomicFile::Remove(path)) {
+        // It stays, whole and described; the next oldest may go in its place.
+        notRemovable_[index] = true;
+        Problem("Cannot remove the segment \"" + path + "\": " + platform::ErrorText(error) +
+                ". It stays, whole.");
+        return true;
+    }
+    const std::string sidecar = Sidecar::PathFor(path);
+    if (const uint32_t error = platform::AtomicFile::Remove(sidecar)) {
+        Problem("Cannot remove the sidecar \"" + sidecar +
+                "\" of a segment let go: " + platform::ErrorText(error) + ".");
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        for (SegmentEntry& entry : index_.segments) {
+            if (entry.index != index) continue;
+            entry.state = SegmentEntry::State::LetGo;
+            entry.letGoUtc = platform::UtcTimeText(std::chrono::system_clock::now());
+        }
+    }
+    WriteIndex();
+    Tell(why, index);
+    return true;
+}
+
+void SegmentSeries::WatchDisk() {
+    if (keepFree_ == 0 || lowSpaceTold_) return;
+    for (;;) {
+        platform::DiskSpace space;
+        // A disk that cannot say is watched no further than it can; the writes still tell.
+        if (diskSpace_(capturePath_, space) != 0) return;
+        if (space.available >= keepFree_) return;
+        if (!split_.keep || !LetGoOldest(SegmentEvent::LetGoForSpace)) break;
+    }
+    lowSpaceTold_ = true;
+    Tell(SegmentEvent::LowDiskSpace, 0);
+}
+
+std::vector<std::string> SegmentSeries::Finish(const RunRecord& run,
+                                               const FrameNoteFeed::Notes& rest) {
+    finishing_ = true;
+    if (!current_.segment) {
+        // Nothing was ever kept: the index alone says how the run went.
+        {
+            const std::lock_guard lock(mutex_);
+            index_.run = run;
+            index_.run.captureFile = FileName(capturePath_);
+            index_.ended = true;
+        }
+        WriteIndex();
+        return TakeProblems();
+    }
+    NoteFrames(rest);
+    current_.stopReason = run.stopReason;
+    current_.stoppedUtc = run.stoppedUtc;
+    current_.segment->open = false;
+    current_.segment->next.clear();
+    current_.lastFrameCutTo = run.lastFrameCutTo;
+    {
+        const std::lock_guard lock(mutex_);
+        SegmentEntry& entry = Current();
+        entry.state = SegmentEntry::State::Closed;
+        entry.closedUtc = run.stoppedUtc;
+        entry.checksum = current_.checksum;
+        entry.framesFailed = current_.framesFailed;
+        // The whole run as one capture's sidecar would say it, but for the checksum: each
+        // segment has its own.
+        const uint64_t bytes = index_.run.bytesInFile;
+        index_.run = run;
+        index_.run.captureFile = FileName(capturePath_);
+        index_.run.bytesInFile = bytes;
+        index_.run.samplesInFile = bytes / 2;
+        index_.run.checksumAlgorithm.clear();
+        index_.run.checksum.clear();
+        index_.ended = true;
+    }
+    WriteSidecar();
+    WriteIndex();
+    // The last segment counts among the closed ones now.
+    ApplyKeep();
+    return TakeProblems();
+}
+
+std::optional<SegmentEntry> SegmentSeries::Entry(uint32_t index) const {
+    const std::lock_guard lock(mutex_);
+    for (const SegmentEntry& entry : index_.segments) {
+        if (entry.index == index) return entry;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> SegmentSeries::TakeProblems() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(problems_, {});
+}
+
+SegmentEntry& SegmentSeries::Current() {
+    return index_.segments.back();
+}
+
+void SegmentSeries::Problem(std::string text) {
+    {
+        const std::lock_guard lock(mutex_);
+        problems_.push_back(std::move(text));
+    }
+    if (!finishing_) Tell(SegmentEvent::Problem, current_.segment ? current_.segment->index : 0);
+}
+
+void SegmentSeries::Tell(SegmentEvent event, uint32_t index) {
+    PostMessage(window_, msg::Segment{event, index});
+}

@@ -1,0 +1,141 @@
+#include "capture/SegmentedFrames.h"
+
+#include <chrono>
+#include <cmath>
+#include <utility>
+
+#include "capture/FrameBuffer.h"
+#include "description/RunIndexFile.h"
+#include "platform/PerformanceCounter.h"
+
+namespace {
+
+SegmentSeries::Setup Durable(SegmentSeries::Setup setup, uint32_t syncMs) {
+    setup.durable = syncMs > 0;
+    return setup;
+}
+
+}  // namespace
+
+SegmentedFrames::SegmentedFrames(FramePool& pool, CaptureFile& first, platform::MessagePort& window,
+                                 uint32_t syncMs, SegmentSeries::Setup setup, FrameNoteFeed& feed)
+    : StreamedFrames(pool, first, window, syncMs),
+      split_(setup.split),
+      clockHz_(setup.base.sampleClockHz),
+      feed_(feed),
+      series_(std::make_shared<SegmentSeries>(Durable(std::move(setup), syncMs), window)),
+      closer_(std::make_unique<SegmentCloser>([series = series_] { series->WatchDisk(); })) {
+    // Started with the run's other threads, so that a thread the system refuses stops the
+    // start rather than the run.
+    closer_->Resume();
+}
+
+SegmentedFrames::~SegmentedFrames() {
+    // Its last jobs still describe what was written.
+    closer_.reset();
+}
+
+void SegmentedFrames::Prepare() {
+    openedTicks_ = platform::QueryPerformanceCounter();
+    closer_->Add(
+        [series = series_, now = std::chrono::system_clock::now()] { series->Opened(1, 0, now); });
+}
+
+bool SegmentedFrames::BeforeBatch() {
+    return !SegmentFull() || MoveOn();
+}
+
+bool SegmentedFrames::SegmentFull() const {
+    const uint64_t bytes = SegmentBytes();
+    if (bytes == 0) return false;
+    if (split_.bytes) {
+        return bytes + 2 * uint64_t{FrameBuffer::SampleCount(frames_[head_])} > *split_.bytes;
+    }
+    if (clockHz_ > 0.0) return BytesWritten() / 2 >= TimeBoundary(SegmentIndex());
+    const auto elapsed = static_cast<double>(platform::QueryPerformanceCounter() - openedTicks_);
+    return elapsed * 1000.0 >= static_cast<double>(*split_.ms) *
+                                   static_cast<double>(platform::QueryPerformanceFrequency());
+}
+
+size_t SegmentedFrames::BatchFrames() const {
+    const size_t most = StreamedFrames::BatchFrames();
+    // The first frame fits (BeforeBatch saw to it); the batch ends where the segment does.
+    uint64_t bytes = SegmentBytes();
+    uint64_t sample = BytesWritten() / 2;
+    const uint64_t boundary =
+        !split_.bytes && clockHz_ > 0.0 ? TimeBoundary(SegmentIndex()) : UINT64_MAX;
+    size_t count = 0;
+    for (; count < most; ++count) {
+        const uint64_t frameBytes = 2 * uint64_t{FrameBuffer::SampleCount(frames_[head_ + count])};
+        const bool fits = split_.bytes ? bytes + frameBytes <= *split_.bytes : sample < boundary;
+        if (count > 0 && !fits) break;
+        bytes += frameBytes;
+        sample += frameBytes / 2;
+    }
+    return count;
+}
+
+uint64_t SegmentedFrames::TimeBoundary(uint32_t index) const {
+    // From the run's start, so that the boundaries do not drift by a frame each.
+    return static_cast<uint64_t>(std::llround(static_cast<double>(index) *
+                                              static_cast<double>(*split_.ms) * clockHz_ / 1000.0));
+}
+
+SegmentFigures SegmentedFrames::Figures(uint64_t notesEnd) {
+    SegmentFigures figures;
+    figures.index = SegmentIndex();
+    figures.bytes = SegmentBytes();
+    figures.frames = Written() - framesBefore_;
+    figures.checksum = checksum_.Hex();
+    figures.notes = feed_.TakeBefore(notesEnd);
+    return figures;
+}
+
+bool SegmentedFrames::MoveOn() {
+    // A gap that falls right at the boundary is the next segment's, at its start.
+    const uint64_t end = BytesWritten() / 2;
+    // The first segment's file is the run's, which outlives the closer; the others go with
+    // their close.
+    std::shared_ptr<CaptureFile> closing(std::move(owned_));
+    closeSlot_.Wait();
+    closer_->Add([this, series = series_, figures = Figures(end), file = file_, closing] {
+        series->Closed(figures, *file);
+        closeSlot_.Release();
+    });
+    const uint32_t index = SegmentIndex() + 1;
+    owned_ = std::make_unique<CaptureFile>();
+    file_ = owned_.get();
+    if (const uint32_t error =
+            owned_->Create(RunIndexFile::SegmentPath(series_->CapturePath(), index))) {
+        Fail(SaveStage::Write, error);
+        Drop();
+        return false;
+    }
+    fileStart_ = BytesWritten();
+    framesBefore_ = Written();
+    checksum_.Reset();
+    index_.store(index, std::memory_order_relaxed);
+    openedTicks_ = platform::QueryPerformanceCounter();
+    closer_->Add([series = series_, index, first = fileStart_ / 2,
+                  now = std::chrono::system_clock::now()] { series->Opened(index, first, now); });
+    return true;
+}
+
+void SegmentedFrames::Synced() {
+    closer_->Add(
+        [series = series_, figures = Figures(BytesWritten() / 2)] { series->Durable(figures); });
+}
+
+FrameSink::Result SegmentedFrames::Finish() {
+    WriteAll();
+    // With --sync the last segment is made durable as every other one, before its sidecar
+    // says closed.
+    if (Accepting() && series_->Durable()) {
+        if (const uint32_t error = file_->Sync()) Fail(SaveStage::Write, error);
+    }
+    closer_->Add([series = series_, figures = Figures(UINT64_MAX)] { series->Written(figures); });
+    const Result result = CloseAndReport();
+    closer_->TellToEnd();
+    closer_->WaitFor();
+    return result;
+}
