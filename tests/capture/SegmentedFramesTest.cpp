@@ -259,12 +259,13 @@ TEST(SegmentRetention, KeepsTheNewestClosedSegmentsAndTheIndexListsThoseLetGo) {
     run.Keep(std::vector<uint32_t>(6, kPoints), true);
     run.Finish();
 
+    const RunIndex index = run.Index();
     for (uint32_t k = 1; k <= 6; ++k) {
         SCOPED_TRACE("segment " + std::to_string(k));
         const bool kept = k >= 5;
         EXPECT_EQ(fs::exists(run.Segment(k)), kept);
         EXPECT_EQ(fs::exists(Sidecar::PathFor(run.Segment(k))), kept);
-        const SegmentEntry& entry = run.Index().segments.at(k - 1);
+        const SegmentEntry& entry = index.segments.at(k - 1);
         EXPECT_EQ(entry.state, kept ? SegmentEntry::State::Closed : SegmentEntry::State::LetGo);
         EXPECT_EQ(entry.letGoUtc.empty(), kept);
         EXPECT_EQ(entry.samples, kPoints) << "a segment let go keeps its samples counted";

@@ -174,8 +174,11 @@ class SilentBoardTest : public Headless, public ::testing::WithParamInterface<Si
 
 TEST_P(SilentBoardTest, EndsTheRunWithItsReasonAndStatus3) {
     const SilentBoardCase& c = GetParam();
+    QElapsedTimer lasted;
+    lasted.start();
     Start(c.settings, capture);
     EXPECT_EQ(Finish(), 3) << "saved, but frames were lost";
+    const qint64 seconds = lasted.elapsed() / 1000 + 1;
     const QStringList lines = ReadOut();
     // The time as measured, to a tenth: a second and a little more on a loaded machine.
     const QRegularExpression reason(
@@ -191,9 +194,10 @@ TEST_P(SilentBoardTest, EndsTheRunWithItsReasonAndStatus3) {
     }
     EXPECT_EQ(stop, kStop);
     EXPECT_EQ(FramesInFile(), c.frames);
-    // Up to hundreds of thousands of failed reads, told in a few lines.
+    // Up to hundreds of thousands of failed reads, told in a few lines: ten a second at most,
+    // however long a loaded machine takes over the run.
     const QStringList err = Err().split('\n');
-    EXPECT_LE(err.filter(QRegularExpression("^Error #")).size(), 30);
+    EXPECT_LE(err.filter(QRegularExpression("^Error #")).size(), 10 * seconds) << seconds << " s";
     EXPECT_FALSE(err.filter(QRegularExpression("^\\(\\d+ more frame errors\\)$")).isEmpty());
 }
 
