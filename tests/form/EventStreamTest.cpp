@@ -150,6 +150,11 @@ TEST(EventStream, ASlowReaderLosesProgressButNeverALossOrTheStop) {
 }
 
 TEST(EventStream, AReaderThatNeverReadsDoesNotHoldUpTheEnd) {
+#if defined(__SANITIZE_THREAD__)
+    // The writer left in its write is, by design, never waited for: ThreadSanitizer reports a
+    // thread that is never joined as leaked.
+    GTEST_SKIP() << "the writer left in its write is never joined";
+#endif
     IdleReader reader;
     EventStream events;
     ASSERT_EQ(events.Open(reader.Path()), "");
