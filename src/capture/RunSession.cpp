@@ -232,6 +232,14 @@ std::vector<std::string> RunSession::TakeSegmentProblems() {
     return segments_ ? segments_->TakeProblems() : std::vector<std::string>{};
 }
 
+std::vector<msg::Segment> RunSession::TakeSegmentsToldAtStop() {
+    return segments_ ? segments_->TakeToldAtStop() : std::vector<msg::Segment>{};
+}
+
+SegmentSeries::Counts RunSession::SegmentCounts() const {
+    return segments_ ? segments_->SegmentCounts() : SegmentSeries::Counts{};
+}
+
 void RunSession::WriteSidecar(RunObserver& observer, const RunRecord& record) {
     const std::string path = Sidecar::PathFor(captureFile_);
     // As durable as the capture it describes: made to reach the disk only when the run was

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "capture/CaptureRun.h"
+#include "capture/Messages.h"
 #include "capture/RunLimits.h"
 #include "capture/RunObserver.h"
 #include "capture/RunOptions.h"
@@ -99,6 +100,10 @@ public:
     std::string SegmentFile(uint32_t index) const;
     std::optional<SegmentEntry> Segment(uint32_t index) const;
     std::vector<std::string> TakeSegmentProblems();
+    //! What the stop closed and let go of a run in segments, for the window to say (none for
+    //! any other run); the segments made and let go.
+    std::vector<msg::Segment> TakeSegmentsToldAtStop();
+    SegmentSeries::Counts SegmentCounts() const;
     uint64_t KeepFreeBytes() const { return segments_ ? segments_->KeepFreeBytes() : 0; }
     //! True when a thread of this run would not end and was left running.
     bool Stranded() const { return stranded_; }

@@ -325,6 +325,7 @@ std::vector<std::string> SegmentSeries::Finish(const RunRecord& run,
     }
     WriteSidecar();
     WriteIndex();
+    Tell(SegmentEvent::Closed, current_.segment->index);
     // The last segment counts among the closed ones now.
     ApplyKeep();
     return TakeProblems();
@@ -356,5 +357,25 @@ void SegmentSeries::Problem(std::string text) {
 }
 
 void SegmentSeries::Tell(SegmentEvent event, uint32_t index) {
+    if (finishing_) {
+        const std::lock_guard lock(mutex_);
+        toldAtStop_.push_back({event, index});
+        return;
+    }
     PostMessage(window_, msg::Segment{event, index});
+}
+
+std::vector<msg::Segment> SegmentSeries::TakeToldAtStop() {
+    const std::lock_guard lock(mutex_);
+    return std::exchange(toldAtStop_, {});
+}
+
+SegmentSeries::Counts SegmentSeries::SegmentCounts() const {
+    const std::lock_guard lock(mutex_);
+    Counts counts;
+    for (const SegmentEntry& entry : index_.segments) {
+        counts.made = entry.index;
+        if (entry.state == SegmentEntry::State::LetGo) ++counts.letGo;
+    }
+    return counts;
 }

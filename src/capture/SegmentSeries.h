@@ -90,6 +90,15 @@ public:
     std::optional<SegmentEntry> Entry(uint32_t index) const;
     //! What could not be written or removed since last asked, one sentence each.
     std::vector<std::string> TakeProblems();
+    //! The last segment's close and the segments let go by Finish(), in order: for the window
+    //! to say before its run's last line, as it says those of the run (UM_SEGMENT).
+    std::vector<msg::Segment> TakeToldAtStop();
+    //! Segments made so far, and how many of them were let go.
+    struct Counts {
+        uint32_t made = 0;
+        uint32_t letGo = 0;
+    };
+    Counts SegmentCounts() const;
 
 private:
     std::string SegmentPath(uint32_t index) const;
@@ -117,9 +126,12 @@ private:
     platform::MessagePort& window_;
     uint64_t keepFree_ = 0;
 
-    mutable std::mutex mutex_;  //!< Protects index_ and problems_
+    mutable std::mutex mutex_;  //!< Protects index_, problems_ and toldAtStop_
     RunIndex index_;
     std::vector<std::string> problems_;
+    //! What Finish() closed and let go: the stop's caller says it before the run's last line,
+    //! where a message posted now would arrive after it.
+    std::vector<msg::Segment> toldAtStop_;
 
     // The closer's alone (then Finish()'s).
     RunRecord current_;  //!< The open (or last) segment's record

@@ -98,7 +98,7 @@ void ConsoleFace::PrintSummary() const {
     }
     if (!record || Status() == kUsageOrNoBoard) return;
     for (const std::string& line :
-         RunSummaryLines(*record, form_->CaptureFileName, form_->LastSidecar())) {
+         RunSummaryLines(*record, form_->LastCaptureFilesText(), form_->LastSidecar())) {
         ConsoleOutput::PrintLine(stderr, line);
     }
 }

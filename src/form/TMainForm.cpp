@@ -286,6 +286,18 @@ const std::string& TMainForm::LastSidecar() const {
     return session_ ? session_->Sidecar() : kNone;
 }
 
+std::string TMainForm::LastCaptureFilesText() const {
+    const SegmentSeries::Counts counts =
+        session_ ? session_->SegmentCounts() : SegmentSeries::Counts{};
+    if (counts.made == 0) return CaptureFileName;
+    std::string text = counts.made == 1
+                           ? "1 segment, " + session_->SegmentFile(1)
+                           : GroupedDigits(counts.made) + " segments, " + session_->SegmentFile(1) +
+                                 " to " + FileNameOf(session_->SegmentFile(counts.made));
+    if (counts.letGo > 0) text += " (" + GroupedDigits(counts.letGo) + " let go)";
+    return text;
+}
+
 bool TMainForm::RunInProgress() const {
     return controls_.StopButton.Enabled();
 }
@@ -531,6 +543,7 @@ void TMainForm::StopRun() {
     controls_.DTCTime.Stop();
     LogStatus("Stopped DTC poll...");
     session_->Stop(log_);
+    for (const msg::Segment& told : session_->TakeSegmentsToldAtStop()) SegmentMessage(told);
     threadsLeftRunning_ = threadsLeftRunning_ || session_->Stranded();
     EnableRunControls(true);
     controls_.StartInButton.SetVisible(true);

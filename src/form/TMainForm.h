@@ -142,6 +142,9 @@ public:
     const std::optional<RunRecord>& LastRunRecord() const;
     //! The last run's sidecar, when one was written for it; empty otherwise.
     const std::string& LastSidecar() const;
+    //! Where the last run's samples went, for its summary: the capture file, or for a run in
+    //! segments "3 segments, /data/cap.000001.bin to cap.000003.bin" (and how many were let go).
+    std::string LastCaptureFilesText() const;
     //! Whether a run may start although its capture file cannot be opened (it then runs
     //! unsaved, as without a path). A run without a window refuses instead: nobody would see
     //! the capture go to waste.

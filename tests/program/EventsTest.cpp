@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <vector>
 
 #include "program/HeadlessRun.h"
@@ -77,13 +78,18 @@ TEST_F(Events, AreParsedBackAndAgreeWithTheSidecar) {
 TEST_F(Events, OnStandardOutputNothingComesBetweenThem) {
     // The log would go to standard output: the events take it instead.
     Start("end=16000000", capture, true, {"--events", "-"});
-    EXPECT_EQ(Finish(), 0);
+    const int status = Finish();
     const std::vector<QJsonObject> lines = EventsIn(process.readAllStandardOutput());
+    EXPECT_EQ(status, 0) << Err().toStdString();
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines.front()["event"].toString(), "started");
-    // Two seconds of the run: progress about once a second.
-    EXPECT_EQ(lines[1]["event"].toString(), "progress");
-    EXPECT_GT(lines[1]["samples"].toDouble(), 0);
+    // Two seconds of the run: progress about once a second (a loss on a busy machine may come
+    // before it).
+    const auto progress = std::find_if(lines.begin(), lines.end(), [](const QJsonObject& line) {
+        return line["event"].toString() == "progress";
+    });
+    ASSERT_NE(progress, lines.end());
+    EXPECT_GT((*progress)["samples"].toDouble(), 0);
     EXPECT_EQ(lines.back()["event"].toString(), "stopped");
     EXPECT_EQ(lines.back()["outcome"].toString(), "saved");
 }

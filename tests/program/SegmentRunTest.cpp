@@ -71,13 +71,21 @@ TEST_P(SplitRunTest, WritesTheSeriesItsIndexAndALineForEachSegmentClosed) {
         ASSERT_EQ(sidecar.status, Sidecar::ReadResult::Status::Read) << sidecar.problem;
         EXPECT_EQ(sidecar.record.checksum, ChecksumOf(Bytes(Segment(k))));
         EXPECT_EQ(index.segments[k - 1].state, SegmentEntry::State::Closed);
-        if (k == c.segments.size()) continue;
+        // The last one too, closed by the stop: said before the run's last line.
         const QString line = QString("Closed segment capture.%1.bin: %2 samples.")
                                  .arg(k, 6, 10, QChar('0'))
                                  .arg(QString::fromStdString(GroupedDigits(samples.size())));
-        EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n"
-                                          << lines.join('\n').toStdString();
+        EXPECT_LT(lines.indexOf(line), lines.indexOf("Stopped.")) << line.toStdString() << "\n"
+                                                                  << lines.join('\n').toStdString();
+        EXPECT_NE(lines.indexOf(line), -1) << line.toStdString();
     }
+    const std::string summary = QString("%1 segments, %2 to capture.%3.bin")
+                                    .arg(c.segments.size())
+                                    .arg(QString::fromStdString(Segment(1)))
+                                    .arg(c.segments.size(), 6, 10, QChar('0'))
+                                    .toStdString();
+    const std::string err = Err().toStdString();
+    EXPECT_NE(err.find(summary), std::string::npos) << err;
     EXPECT_EQ(FirstCounterBreak(whole), whole.size()) << "the counter breaks across segments";
     EXPECT_EQ(index.run.samplesInFile, whole.size());
 }
@@ -98,6 +106,26 @@ INSTANTIATE_TEST_SUITE_P(
                      StopReason::TimeLimit,
                      {81920, 81920, 81920}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SplitRunKeep, SegmentsLetGoByTheStopAreSaidLikeThoseLetGoBefore) {
+    HeadlessRun run;
+    // Five segments of 8 frames; the stop closes the fifth, which lets the third go.
+    run.Start("unpaced,end=never", run.capture, true,
+              {"--split", "128KiB", "--keep", "2", "--samples", "300000"});
+    EXPECT_EQ(run.Finish(), 0) << run.Err().toStdString();
+    const QStringList lines = run.ReadOut();
+    for (const char* file : {"capture.000001.bin", "capture.000002.bin", "capture.000003.bin"}) {
+        const QString line = QString("Removed segment %1 to keep the newest 2.").arg(file);
+        EXPECT_NE(lines.indexOf(line), -1) << line.toStdString() << "\n"
+                                           << lines.join('\n').toStdString();
+        EXPECT_LT(lines.indexOf(line), lines.indexOf("Stopped.")) << line.toStdString();
+    }
+    const QString err = run.Err();
+    EXPECT_TRUE(err.contains(
+        QString("5 segments, %1 to capture.000005.bin (3 let go)")
+            .arg(QString::fromStdString(RunIndexFile::SegmentPath(run.capture.toStdString(), 1)))))
+        << err.toStdString();
+}
 
 TEST(SplitRunDisk, ADiskBelowTheMarkStopsTheRunCleanlyWithTheReason) {
     HeadlessRun run;
