@@ -88,7 +88,8 @@ void ReportCounter(const CounterCheck& counter, const RunRecord& r, Verdict& ver
     const std::string unlisted = Unlisted(r);
     if (counter.Breaks() == 0) {
         std::string line = "the counter runs unbroken";
-        if (gaps > 0) line += " except at the " + GroupedDigits(gaps) + " gaps the sidecar lists";
+        if (gaps == 1) line += " except at the gap the sidecar lists";
+        if (gaps > 1) line += " except at the " + GroupedDigits(gaps) + " gaps the sidecar lists";
         if (!unlisted.empty()) {
             line += ", and on to the end of the file (the sidecar does not list its last " +
                     unlisted + ")";

@@ -82,7 +82,7 @@ ActivityPicture::ActivityPicture(const ActivityColumns& columns, const Frame& fr
     key(kLow, "low");
     key(kHigh, "high (shade: share of time high)");
     key(kToggle, "toggles");
-    key(kGap, "gap (failed frames)");
+    key(kGap, "gap (failed frames, segments not kept)");
     // The axis's grid first: the rows cover it but for the space between them.
     Axis(columns, frame);
     Rows(columns, frame);
