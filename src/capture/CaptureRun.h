@@ -51,6 +51,8 @@ public:
     std::shared_ptr<SegmentSeries> Segments() const;
     //! The segment being written (from 1); 0 for a run that is not in segments.
     uint32_t SegmentIndex() const { return collector_ ? collector_->SegmentIndex() : 0; }
+    //! What the lines did in the frames the collector took so far.
+    ChannelTally Activity() const { return collector_ ? collector_->Activity() : ChannelTally{}; }
     //! Failed and short frames noted for the segments that none has taken yet; valid once
     //! the acquisition thread has ended.
     FrameNoteFeed::Notes NotesLeft() const;

@@ -121,12 +121,16 @@ void CollectorThread::CollectQueued(bool keep) {
     if (sink_->Full(ring_.Queued(), Terminated())) return;
     // Only what is queued now: an acquisition thread that keeps handing on frames must not
     // keep the collector from seeing a stop.
-    for (uint32_t n = ring_.Queued(); n > 0; --n) {
+    const uint32_t queued = ring_.Queued();
+    // The live view of the lines is the first thing left out when the collector is behind.
+    const bool look = queued <= 2 * WakeAt && !sink_->Backlogged();
+    for (uint32_t n = queued; n > 0; --n) {
         uint16_t* buffer = ring_.Take();  // n frames are stored, each made ready at once
         // Cannot happen (Queued counts stored frames only); if it did, leaving the counts
         // alone keeps the acquisition thread off a slot that may still hold a frame.
         if (buffer == nullptr) return;
         FreeSlots.Release();
+        if (look) watch_.Look(buffer, FrameBuffer::SampleCount(buffer));
         if (keep && sink_->Accepting() && WithinSampleMark(buffer)) {
             sink_->Keep(buffer);
         } else {

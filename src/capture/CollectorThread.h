@@ -6,6 +6,7 @@
 
 #include "capture/BufferRing.h"
 #include "capture/CaptureFile.h"
+#include "capture/ChannelWatch.h"
 #include "capture/FrameNoteFeed.h"
 #include "capture/FramePool.h"
 #include "capture/FrameSink.h"
@@ -68,6 +69,8 @@ public:
     std::shared_ptr<SegmentSeries> Segments() const;
     //! The segment being written (from 1); 0 unless streaming in segments.
     uint32_t SegmentIndex() const;
+    //! What the lines did in the frames taken so far (see ChannelWatch); any thread.
+    ChannelTally Activity() const { return watch_.Tally(); }
 
     //! Keeps no more than samples samples: the frame that reaches the mark is cut to it, and
     //! frames after it are given back unwritten. Set before Resume().
@@ -154,6 +157,7 @@ private:
     std::unique_ptr<FrameNoteFeed> feed_;  //!< Before the sink, which uses it
     std::unique_ptr<FrameSink> sink_;
     SegmentedFrames* segments_ = nullptr;  //!< sink_, when streaming in segments
+    ChannelWatch watch_;
     bool streamed_ = false;
     uint64_t keepSamples_ = UINT64_MAX;
     uint64_t keptSamples_ = 0;  // touched by the collector thread only while it runs

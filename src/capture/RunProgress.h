@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "capture/ChannelTally.h"
+
 //! Where a run in progress stands, as a status line shows it.
 struct RunProgress {
     double elapsedSeconds = 0.0;  //!< Since the acquisition began
@@ -18,6 +20,8 @@ struct RunProgress {
     std::optional<uint64_t> frameLimitBytes;
     std::optional<uint64_t> sampleLimit;     //!< --samples
     std::optional<double> timeLimitSeconds;  //!< --time
+    //! What the lines did in the frames looked at since the start (compare two: ChannelStates).
+    ChannelTally activity;
     //! The run is stopping and its file being written: frames written of all to write.
     bool saving = false;
     uint32_t framesSaved = 0;

@@ -114,6 +114,7 @@ std::optional<RunProgress> RunSession::Progress(bool saving) const {
             uint64_t{limits_.frameLimit} * FrameBuffer::BlockBytes(FramePoints);
     }
     progress.sampleLimit = options_.sampleLimit;
+    progress.activity = run_->Activity();
     if (options_.timeLimitMs)
         progress.timeLimitSeconds = static_cast<double>(*options_.timeLimitMs) / 1000.0;
     return progress;

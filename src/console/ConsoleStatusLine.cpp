@@ -90,6 +90,25 @@ std::string RoomText(const RunProgress& p, uint64_t room) {
     return {};
 }
 
+//! A rate in as few characters as tell it: "12", "6.6k", "250k", "8.0M", "16M".
+std::string ShortRateText(double perSecond) {
+    if (perSecond < 1e3) return Fixed(perSecond, 0);
+    const bool mega = perSecond >= 1e6;
+    const double units = perSecond / (mega ? 1e6 : 1e3);
+    return Fixed(units, units < 10.0 ? 1 : 0) + (mega ? "M" : "k");
+}
+
+//! How often the busiest line toggled: "D0 8.0M toggles/s"; empty when no edge was counted.
+std::string BusiestText(const ChannelStates& lines, double samplesPerSecond) {
+    if (lines.busiest < 0 || samplesPerSecond <= 0.0) return {};
+    std::string text = "D";
+    text += std::to_string(lines.busiest);
+    text += ' ';
+    text += ShortRateText(lines.busiestPerSample * samplesPerSecond);
+    text += " toggles/s";
+    return text;
+}
+
 //! One part of the line: where it stands on the line, and its text.
 struct Part {
     int place;
@@ -98,7 +117,8 @@ struct Part {
 
 }  // namespace
 
-std::string ConsoleStatusLine::Text(const RunProgress& p, uint64_t room, size_t columns) {
+std::string ConsoleStatusLine::Text(const RunProgress& p, uint64_t room, size_t columns,
+                                    const ChannelStates& lines) {
     if (p.saving) {
         if (p.framesToSave == 0) return "Saving: 0%";
         const uint32_t total = p.framesToSave;
@@ -114,6 +134,9 @@ std::string ConsoleStatusLine::Text(const RunProgress& p, uint64_t room, size_t 
         {6, GroupedDigits(p.framesLost) + (p.framesLost == 1 ? " frame" : " frames") + " lost"});
     parts.push_back({4, ClockText(p.elapsedSeconds)});
     parts.push_back({5, GroupedDigits(p.samplesKept) + " samples"});
+    if (lines.Known()) parts.push_back({9, lines.Letters()});
+    if (std::string text = BusiestText(lines, p.AverageRate()); !text.empty())
+        parts.push_back({10, text});
     if (std::string text = RoomText(p, room); !text.empty()) parts.push_back({1, text});
     if (!p.segmentFile.empty()) parts.push_back({3, "segment " + FileName(p.segmentFile)});
     if (std::string text = FullText(p, room); !text.empty()) parts.push_back({2, text});
@@ -151,7 +174,9 @@ void ConsoleStatusLine::Update(const RunProgress& progress, int64_t nowMs) {
     if (!changed && lastUpdateMs_ >= 0 && nowMs - lastUpdateMs_ < IntervalMs) return;
     lastUpdateMs_ = nowMs;
     saving_ = progress.saving;
-    Show(Text(progress, Room(progress), platform::TerminalColumns(terminal_)));
+    const ChannelStates lines = ChannelStates::Between(lastTally_, progress.activity);
+    lastTally_ = progress.activity;
+    Show(Text(progress, Room(progress), platform::TerminalColumns(terminal_), lines));
 }
 
 uint64_t ConsoleStatusLine::Room(const RunProgress& progress) {
@@ -177,6 +202,7 @@ void ConsoleStatusLine::End() {
     Clear();
     text_.clear();
     lastUpdateMs_ = -1;
+    lastTally_ = {};
     saving_ = false;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "capture/ChannelStates.h"
 #include "capture/RunProgress.h"
 
 //! One line on a terminal that is rewritten in place (a carriage return, the text, spaces over
@@ -35,9 +36,13 @@ public:
     //! unknown); for a run in segments the one being written; time elapsed, samples kept,
     //! frames lost, average rate and bytes. While the file is written: the save's share.
     //!
+    //! After those, what the lines did since the line's last update (lines, when any was
+    //! looked at: see ChannelStates::Letters) and how often the busiest toggles.
+    //!
     //! Within columns (0: no bound) it leaves out what matters least, the frames lost last,
     //! so that a narrow terminal shows no line cut off in the middle of a figure.
-    static std::string Text(const RunProgress& progress, uint64_t room, size_t columns = 0);
+    static std::string Text(const RunProgress& progress, uint64_t room, size_t columns = 0,
+                            const ChannelStates& lines = {});
 
 private:
     void Write(const std::string& text);
@@ -48,5 +53,6 @@ private:
     std::string text_;  //!< What the line shows (or showed before Clear())
     size_t width_ = 0;  //!< Characters on the terminal's line now
     int64_t lastUpdateMs_ = -1;
-    bool saving_ = false;  //!< The line shows the save's progress
+    ChannelTally lastTally_;  //!< The lines as the last update saw them
+    bool saving_ = false;     //!< The line shows the save's progress
 };

@@ -61,6 +61,14 @@ std::string EventLines::ProgressLine(const Progress& p) {
     line["frames_lost"] = p.framesLost;
     line["backlog_frames"] = p.backlogFrames;
     line["progress_dropped"] = p.progressDropped;
+    line["lines"] = p.lines;
+    if (p.busiestLine >= 0) {
+        line["busiest_line"] = p.busiestLine;
+        line["busiest_toggles_per_second"] = p.busiestTogglesPerSecond;
+    } else {
+        line["busiest_line"] = nullptr;
+        line["busiest_toggles_per_second"] = 0;
+    }
     return Text(line);
 }
 

@@ -34,6 +34,11 @@ public:
         uint64_t framesLost = 0;
         uint32_t backlogFrames = 0;    //!< Frames read and not yet written
         uint64_t progressDropped = 0;  //!< Progress lines left out so far
+        //! What the lines did since the last progress line (ChannelStates::Letters), the
+        //! busiest line (-1: none toggled, or not known) and its edges a second.
+        std::string lines;
+        int busiestLine = -1;
+        double busiestTogglesPerSecond = 0;
     };
     static std::string ProgressLine(const Progress& progress);
 

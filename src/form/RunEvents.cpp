@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "capture/ChannelStates.h"
+
 void RunEvents::Started(const EventLines::Start& start) {
     nextProgressSecond_ = 1;
+    lastTally_ = {};
     stream_.Post(EventLines::Started(start), EventStream::Kind::Kept);
 }
 
@@ -19,6 +22,11 @@ void RunEvents::Tick(const RunProgress& progress) {
     if (progress.streamed && progress.framesToSave > progress.framesSaved)
         line.backlogFrames = progress.framesToSave - progress.framesSaved;
     line.progressDropped = stream_.DroppedProgress();
+    const ChannelStates lines = ChannelStates::Between(lastTally_, progress.activity);
+    lastTally_ = progress.activity;
+    line.lines = lines.Letters();
+    line.busiestLine = lines.busiest;
+    line.busiestTogglesPerSecond = lines.busiestPerSample * progress.AverageRate();
     stream_.Post(EventLines::ProgressLine(line), EventStream::Kind::Progress);
 }
 

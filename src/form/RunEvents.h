@@ -41,4 +41,5 @@ public:
 private:
     EventStream stream_;
     uint64_t nextProgressSecond_ = 1;
+    ChannelTally lastTally_;  //!< The lines as the last progress line saw them
 };

@@ -65,7 +65,20 @@ struct LineCase {
     uint64_t room;
     size_t columns;
     const char* text;
+    ChannelStates lines = {};
 };
+
+//! D0 toggling at a quarter of the samples, D8 to D15 high, the rest low.
+ChannelStates PwmOnD0() {
+    ChannelStates lines;
+    for (size_t line = 0; line < 16; ++line) {
+        lines.states[line] = line >= 8 ? ChannelStates::State::High : ChannelStates::State::Low;
+    }
+    lines.states[0] = ChannelStates::State::Toggling;
+    lines.busiest = 0;
+    lines.busiestPerSample = 0.25;
+    return lines;
+}
 
 TEST(ConsoleStatusLine, SaysWhereTheRunStandsWhatMattersFirst) {
     const LineCase cases[] = {
@@ -118,9 +131,16 @@ TEST(ConsoleStatusLine, SaysWhereTheRunStandsWhatMattersFirst) {
         {"FortyColumns", HalfwayToASampleLimit(), 16 * kGiB, 40,
          "50%, 0:10 left, 0:10, 3 frames lost"},
         {"Saving", Saving(), 16 * kGiB, 0, "Saving: 25% (1,200 of 4,800 frames)"},
+        // The lines come after the losses, the busiest's rate at the samples' rate after them.
+        {"TheLines", OneFrameLost(), 0, 0,
+         "1:02:05, 98,304,000 samples, 1 frame lost, 0.03 M samples/s, 187.5 MiB, "
+         "111111110000000~, D0 6.6k toggles/s",
+         PwmOnD0()},
+        {"EightyColumnsWithTheLines", HalfwayToASampleLimit(), 16 * kGiB, 80,
+         "50%, 0:10 left, 0:10, 80,000,000 samples, 3 frames lost, 111111110000000~", PwmOnD0()},
     };
     for (const LineCase& c : cases) {
-        const std::string text = ConsoleStatusLine::Text(c.progress, c.room, c.columns);
+        const std::string text = ConsoleStatusLine::Text(c.progress, c.room, c.columns, c.lines);
         EXPECT_EQ(text, c.text) << c.name;
         if (c.columns > 0) {
             EXPECT_LT(text.size(), c.columns) << c.name;

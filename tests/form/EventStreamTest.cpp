@@ -58,8 +58,15 @@ TEST(EventStream, WritesEveryLineWholeAndInOrder) {
     start.captureFile = "cap.bin";
     start.clockHz = 8e6;
     events.Post(EventLines::Started(start), EventStream::Kind::Kept);
-    events.Post(EventLines::ProgressLine({1.0, 8000000, 8e6, 0, 3, 0}),
-                EventStream::Kind::Progress);
+    EventLines::Progress progress;
+    progress.elapsedSeconds = 1.0;
+    progress.samples = 8000000;
+    progress.samplesPerSecond = 8e6;
+    progress.backlogFrames = 3;
+    progress.lines = "111111110000000~";
+    progress.busiestLine = 0;
+    progress.busiestTogglesPerSecond = 16000;
+    events.Post(EventLines::ProgressLine(progress), EventStream::Kind::Progress);
     events.Post(EventLines::Loss(7, 31), EventStream::Kind::Loss, 7, 31);
     events.Post(EventLines::SegmentClosed("cap.000001.bin", 1, 8192, "0123456789abcdef"),
                 EventStream::Kind::Kept);
@@ -74,6 +81,8 @@ TEST(EventStream, WritesEveryLineWholeAndInOrder) {
     EXPECT_EQ(lines[0]["format"]["version"], 1);
     EXPECT_EQ(lines[0]["clock_hz"], 8e6);
     EXPECT_EQ(lines[1]["bytes"], 16000000);
+    EXPECT_EQ(lines[1]["lines"], "111111110000000~");
+    EXPECT_EQ(lines[1]["busiest_line"], 0);
     EXPECT_EQ(lines[2]["first_frame"], 7);
     EXPECT_EQ(lines[4]["reason"], "completion-bit");
     EXPECT_EQ(lines[4]["exit_status"], 0);

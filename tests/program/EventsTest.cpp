@@ -90,6 +90,9 @@ TEST_F(Events, OnStandardOutputNothingComesBetweenThem) {
     });
     ASSERT_NE(progress, lines.end());
     EXPECT_GT((*progress)["samples"].toDouble(), 0);
+    // The board's counter: every line toggles within a second, the lowest fastest.
+    EXPECT_EQ((*progress)["lines"].toString(), "~~~~~~~~~~~~~~~~");
+    EXPECT_EQ((*progress)["busiest_line"].toInt(), 0);
     EXPECT_EQ(lines.back()["event"].toString(), "stopped");
     EXPECT_EQ(lines.back()["outcome"].toString(), "saved");
 }
