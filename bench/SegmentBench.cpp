@@ -45,8 +45,8 @@ public:
 
     const std::string& Path() const { return path_; }
     std::string Capture() const { return path_ + "/run.cap"; }
-    //! Bytes of the files in it now: the samples' (.bin), and those of the sidecars and the
-    //! index.
+    //! Bytes of the files in it now: the samples' (the segments), and those of the sidecars and
+    //! the index (.json).
     struct Use {
         uint64_t samples = 0;
         uint64_t descriptions = 0;
@@ -57,7 +57,7 @@ public:
         for (const auto& entry : fs::directory_iterator(path_, error)) {
             const uint64_t size = entry.file_size(error);
             if (error) continue;
-            (entry.path().extension() == ".bin" ? use.samples : use.descriptions) += size;
+            (entry.path().extension() == ".json" ? use.descriptions : use.samples) += size;
         }
         return use;
     }

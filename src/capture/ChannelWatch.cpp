@@ -1,5 +1,6 @@
 #include "capture/ChannelWatch.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 
@@ -20,13 +21,18 @@ std::array<uint64_t, ChannelTally::Channels> EdgesIn(const uint16_t* samples, ui
 
 void ChannelWatch::Look(const uint16_t* samples, uint32_t count) {
     if (count == 0) return;
+    const auto now = std::chrono::steady_clock::now();
+    const std::chrono::duration<double> since = now - lastLook_;
+    lastLook_ = now;
+    looksLeft_ = std::min(LooksAtOnce, looksLeft_ + since.count() * LooksPerSecond);
+    if (looksLeft_ < 1.0) return;
+    looksLeft_ -= 1.0;
     uint16_t any = 0;
     uint16_t all = 0xFFFF;
     for (uint32_t i = 0; i < count; ++i) {
         any = static_cast<uint16_t>(any | samples[i]);
         all = static_cast<uint16_t>(all & samples[i]);
     }
-    const auto now = std::chrono::steady_clock::now();
     const bool countEdges = count > 1 && now >= nextEdgeCount_;
     std::array<uint64_t, ChannelTally::Channels> edges{};
     if (countEdges) {
