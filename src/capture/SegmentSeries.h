@@ -63,6 +63,9 @@ public:
     //! The open segment is full: its file is made durable (with --sync) and closed, then its
     //! sidecar and the index are written, and the oldest segments beyond --keep let go.
     void Closed(const SegmentFigures& figures, CaptureFile& file);
+    //! The open segment is full and the next about to open: the oldest closed segments beyond
+    //! --keep go now, the full one counted among the kept.
+    void MakeRoomForNext() { ApplyKeep(1); }
     //! The last segment holds all it will: its figures, until Finish() describes it.
     void Written(const SegmentFigures& figures);
     //! The disk's free space against its mark (keep-free): below it, the oldest closed segment

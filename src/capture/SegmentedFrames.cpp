@@ -98,10 +98,20 @@ bool SegmentedFrames::MoveOn() {
     // their close.
     std::shared_ptr<CaptureFile> closing(std::move(owned_));
     closeSlot_.Wait();
+    if (split_.keep) {
+        // The oldest segment beyond --keep goes before the next one's first write, so that
+        // the files never hold more than --keep segments and the one being written. Only the
+        // removal is waited for, not the close (which may make a whole segment durable).
+        closer_->Add([this, series = series_] {
+            series->MakeRoomForNext();
+            roomMade_.Release();
+        });
+    }
     closer_->Add([this, series = series_, figures = Figures(end), file = file_, closing] {
         series->Closed(figures, *file);
         closeSlot_.Release();
     });
+    if (split_.keep) roomMade_.Wait();
     const uint32_t index = SegmentIndex() + 1;
     owned_ = std::make_unique<CaptureFile>();
     file_ = owned_.get();

@@ -66,6 +66,9 @@ private:
     //! that a disk slower than the writes holds up the collector (within the backlog the run
     //! allows) rather than piling up open files and segments beyond --keep.
     platform::Semaphore closeSlot_{1, 1};
+    //! With --keep: the closer has let the oldest segments go for the next one (MoveOn waits
+    //! for it before the next one's first write).
+    platform::Semaphore roomMade_{0, 1};
     //! Declared last: it ends (its jobs done) before what its jobs use goes.
     std::unique_ptr<SegmentCloser> closer_;
 };

@@ -104,6 +104,7 @@ struct SegmentRun {
         run.stopReason = reason;
         run.samplesPerFrame = kPoints;
         EXPECT_TRUE(sink->Series()->Finish(run, feed.TakeBefore(UINT64_MAX)).empty());
+        toldAtStop = sink->Series()->TakeToldAtStop();
     }
     RunIndex Index() const {
         const RunIndexFile::ReadResult read = RunIndexFile::Read(RunIndexFile::PathFor(path));
@@ -117,12 +118,16 @@ struct SegmentRun {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return !Events(event).empty();
     }
+    //! The segments an event was posted for, then those the stop told of.
     std::vector<uint32_t> Events(SegmentEvent event) const {
         std::vector<uint32_t> indices;
         for (const auto& m : window.Of(UM_SEGMENT))
             if (m.wParam == static_cast<uint32_t>(event)) indices.push_back(m.lParam);
+        for (const msg::Segment& told : toldAtStop)
+            if (told.event == event) indices.push_back(told.index);
         return indices;
     }
+    std::vector<msg::Segment> toldAtStop;
 };
 
 struct SplitCase {
@@ -201,7 +206,9 @@ TEST_P(SegmentSplit, EndsEachSegmentOnItsBoundaryAndTheSeriesIsTheUnsplitFile) {
     std::memcpy(samples.data(), whole.data(), whole.size());
     EXPECT_EQ(FirstCounterBreak(samples), samples.size());
     EXPECT_EQ(index.run.samplesInFile, firstSample);
-    EXPECT_EQ(run.Events(SegmentEvent::Closed).size(), c.segments.size() - 1);
+    // The last one closed by the stop, which tells of it.
+    EXPECT_EQ(run.Events(SegmentEvent::Closed).size(), c.segments.size());
+    EXPECT_EQ(run.toldAtStop.front().index, c.segments.size());
 }
 
 const std::vector<uint32_t> kSevenFrames(7, kPoints);
@@ -272,6 +279,20 @@ TEST(SegmentRetention, KeepsTheNewestClosedSegmentsAndTheIndexListsThoseLetGo) {
     }
     EXPECT_EQ(run.Events(SegmentEvent::LetGoToKeep), (std::vector<uint32_t>{1, 2, 3, 4}));
     EXPECT_EQ(run.Index().run.samplesInFile, 6 * kPoints);
+}
+
+TEST(SegmentRetention, TheOldestGoesBeforeTheNextSegmentsFirstWrite) {
+    SplitOptions split = BySize(32);
+    split.keep = 1;
+    SegmentRun run(split);
+    for (uint32_t k = 1; k <= 6; ++k) {
+        run.Keep({kPoints}, true);
+        // The one kept and the one being written, never a third, however slow the closer.
+        uint32_t files = 0;
+        for (uint32_t j = 1; j <= k; ++j) files += fs::exists(run.Segment(j)) ? 1 : 0;
+        EXPECT_LE(files, 2u) << "after segment " << k << "'s first write";
+    }
+    run.Finish();
 }
 
 TEST(SegmentDiskWatch, WithKeepTheOldestGoUntilTheMarkIsMet) {
