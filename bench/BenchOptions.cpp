@@ -18,13 +18,21 @@ uint64_t Number(std::string_view option, std::string_view text) {
     return value;
 }
 
+//! "1,2,10": the sections by number, each between 1 and BenchOptions::LastSection.
 std::set<int> Sections(std::string_view text) {
+    const std::string whole(text);
     std::set<int> sections;
-    for (char c : text) {
-        if (c >= '1' && c <= '8')
-            sections.insert(c - '0');
-        else if (c != ',')
-            throw std::invalid_argument("bad part list '" + std::string(text) + "'");
+    while (!text.empty()) {
+        const size_t comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
+        int value = 0;
+        const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), value);
+        if (error != std::errc{} || end != item.data() + item.size() || value < 1 ||
+            value > BenchOptions::LastSection) {
+            throw std::invalid_argument("bad section list '" + whole + "'");
+        }
+        sections.insert(value);
+        text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
     }
     return sections;
 }

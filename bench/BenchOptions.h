@@ -8,6 +8,7 @@ namespace bench {
 
 //! What the driver measures and where; from its command line (see Usage()).
 struct BenchOptions {
+    static constexpr int LastSection = 8;
     int runs = 5;                                  //!< Repetitions of every measurement
     uint32_t pipelineFrames = 100'000;             //!< Frames through the pipeline
     uint64_t saveBytes = uint64_t{2} << 30;        //!< Size of the saved capture
