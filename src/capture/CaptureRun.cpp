@@ -424,6 +424,11 @@ RunRecord CaptureRun::Record() const {
     return r;
 }
 
+std::optional<SampleSummary> CaptureRun::TakeSummary() {
+    if (!collector_ || !collector_->Ended()) return std::nullopt;
+    return collector_->TakeSummary();
+}
+
 uint32_t CaptureRun::FramesAttempted() const {
     return acquisition_ ? acquisition_->Attempted() : 0;
 }

@@ -119,6 +119,9 @@ public:
     //! clock, the start and stop, what became of the frames, and the file's length and
     //! checksum. The caller adds what only it knows (why the run stopped, the device library).
     RunRecord Record() const;
+    //! The summary of the capture file written (of the last segment's samples, for a run in
+    //! segments), without its gaps; none when the collector has not ended.
+    std::optional<SampleSummary> TakeSummary();
 
     //! True when some thread did not end and was left behind (with what it uses).
     bool Stranded() const { return stranded_; }

@@ -8,6 +8,7 @@
 #include "capture/CaptureFile.h"
 #include "capture/FramePool.h"
 #include "capture/Messages.h"
+#include "description/SummaryBuilder.h"
 #include "description/Xxh3Checksum.h"
 #include "platform/MessagePort.h"
 
@@ -58,6 +59,9 @@ public:
     //! The checksum of the bytes written, taken as they were written; valid once the
     //! collector has ended.
     const Xxh3Checksum& Checksum() const { return checksum_; }
+    //! The summary of the samples written, made as they were written (the checksum and the
+    //! gaps left to the caller); call once the collector has ended.
+    SampleSummary TakeSummary();
 
 protected:
     size_t Pending() const { return frames_.size() - head_; }
@@ -84,4 +88,5 @@ protected:
     std::atomic<uint32_t> waiting_{0};
     std::atomic<bool> backlogged_{false};
     Xxh3Checksum checksum_;
+    SummaryBuilder summary_;
 };
