@@ -15,6 +15,7 @@ struct BenchOptions {
     uint64_t pacedSamples = 80'000'000;            //!< End of transmission, 8 MHz run
     uint64_t streamSamples = uint64_t{1} << 29;    //!< End of transmission, streamed run
     uint64_t soakSeconds = 600;                    //!< Length of the paced streamed soak
+    uint64_t summaryGiB = 16;                      //!< The capture inspect reads its summary of
     std::string workDir = "bench-work";            //!< Files go here: the disk under test
     std::string digirec;                           //!< The program; empty when not built
     std::string self;                              //!< This program, for its children

@@ -84,7 +84,10 @@ def summary_path(path):
 
 def read_summary(piece, checksum):
     """The summary beside piece's file, or None: none there, or one that does not describe the
-    file (its samples or checksum are not the file's), which a warning names."""
+    file (its samples or checksum are not the file's), which a warning names. checksum: the
+    file's as its sidecar gives it (a sidecar's {"algorithm", "value"}, or a run index's hex)."""
+    if isinstance(checksum, dict):
+        checksum = checksum.get("value")
     path = summary_path(piece.path)
     if not piece.kept or not os.path.exists(path):
         return None

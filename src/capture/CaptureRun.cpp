@@ -128,6 +128,7 @@ CaptureRun::StartResult CaptureRun::StartThreads(RunObserver& observer) {
         } else if (stream_) {
             collector_->StreamToFile(syncMs_);
         }
+        if (!(stream_ && split_)) collector_->Summarize(summarize_);
         collector_->Resume();
         observer.OnStep(Step::CreatingAcquisition);
         acquisition_ = std::make_unique<AcquisitionThread>(

@@ -47,6 +47,9 @@ public:
     //! described by setup (the run's start adds the board and its clock). Call with
     //! StreamToFile(), before OpenCaptureFile(): the run's file is the first segment's.
     void SplitInto(SegmentSeries::Setup setup);
+    //! Whether the capture file gets a summary (one that gets no sidecar does not); the
+    //! segments of a run always do, as they always get their sidecars. Before Start().
+    void Summarize(bool summarize) { summarize_ = summarize; }
     //! The description of a run in segments, once it has started; none otherwise.
     std::shared_ptr<SegmentSeries> Segments() const;
     //! The segment being written (from 1); 0 for a run that is not in segments.
@@ -179,6 +182,7 @@ private:
     RunLimits limits_;
     bool stream_ = false;
     uint32_t syncMs_ = 0;
+    bool summarize_ = true;
     std::optional<SegmentSeries::Setup> split_;
     std::optional<uint64_t> sampleLimit_;
     std::optional<uint64_t> timeLimitMs_;

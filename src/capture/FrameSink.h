@@ -62,6 +62,9 @@ public:
     //! The summary of the samples written, made as they were written (the checksum and the
     //! gaps left to the caller); call once the collector has ended.
     SampleSummary TakeSummary();
+    //! Whether the summary is made (by default it is); set before the first frame. A capture
+    //! that gets no sidecar gets no summary either.
+    void Summarize(bool summarize) { summarize_ = summarize; }
 
 protected:
     size_t Pending() const { return frames_.size() - head_; }
@@ -89,4 +92,7 @@ protected:
     std::atomic<bool> backlogged_{false};
     Xxh3Checksum checksum_;
     SummaryBuilder summary_;
+    bool summarize_ = true;
+    //! What the writes feed: the summary, or nothing.
+    SummaryBuilder* Summarizing() { return summarize_ ? &summary_ : nullptr; }
 };

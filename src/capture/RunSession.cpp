@@ -52,6 +52,7 @@ uint32_t RunSession::OpenCaptureFile() {
     run_ = std::make_unique<CaptureRun>(device_, deviceIndex_, captureFile_, window_, limits_);
     run_->EndAt(options_.sampleLimit, options_.timeLimitMs);
     if (board_) run_->DescribeBoard(*board_);
+    run_->Summarize(options_.sidecar);
     if (options_.stream && !captureFile_.empty()) {
         run_->StreamToFile(static_cast<uint32_t>(std::lround(options_.syncSeconds * 1000.0)));
         if (options_.split.Active()) run_->SplitInto(SegmentSetup());

@@ -1,5 +1,7 @@
 #include "description/SummaryFile.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/AtomicFile.h"
@@ -46,6 +48,8 @@ public:
         return value;
     }
     bool Short() const { return short_; }
+    size_t At() const { return at_; }
+    void Skip(size_t bytes) { at_ += bytes; }
 
 private:
     const std::string& in_;
@@ -197,8 +201,19 @@ std::string SummaryFile::Decode(const std::string& bytes, SampleSummary& summary
         note.atSample = in.Get(8);
         summary.failedList.push_back(note);
     }
-    summary.blocks.reserve(table[0].entries);
-    for (uint64_t k = 0; k < table[0].entries; ++k) summary.blocks.push_back(GetCounts(in));
+    // The blocks are most of a large summary: where the host's layout of them is the file's,
+    // they are taken in one copy.
+    const auto blocks = static_cast<size_t>(table[0].entries);
+    if constexpr (std::endian::native == std::endian::little &&
+                  sizeof(SampleSummary::Counts) == kCountsBytes &&
+                  offsetof(SampleSummary::Counts, high) == 4 + 2 * SampleSummary::Channels) {
+        summary.blocks.resize(blocks);
+        std::memcpy(summary.blocks.data(), bytes.data() + in.At(), blocks * kCountsBytes);
+        in.Skip(blocks * kCountsBytes);
+    } else {
+        summary.blocks.reserve(blocks);
+        for (size_t k = 0; k < blocks; ++k) summary.blocks.push_back(GetCounts(in));
+    }
     for (uint64_t level = 1; level < levels; ++level) {
         std::vector<SampleSummary::Node>& nodes = summary.nodes.emplace_back();
         for (uint64_t k = 0; k < table[level].entries; ++k) nodes.push_back(GetNode(in));
