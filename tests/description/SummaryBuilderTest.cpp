@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,10 @@ ChannelActivity Scanned(const std::vector<uint16_t>& samples, uint64_t first, ui
     activity.Feed(std::span<const uint16_t>(samples).subspan(first, count));
     activity.Finish();
     return activity;
+}
+
+void PrintTo(const PatternCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 class SummaryLevels : public ::testing::TestWithParam<PatternCase> {};

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,10 @@ struct RangeCase {
     std::optional<uint64_t> start;
     std::optional<uint64_t> count;
 };
+
+void PrintTo(const RangeCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class InspectSummary : public ::testing::TestWithParam<RangeCase> {};
 
