@@ -66,6 +66,8 @@ BenchOptions BenchOptions::Parse(int argc, char** argv) {
             options.streamSamples = Number(option, value);
         else if (option == "--soak-seconds")
             options.soakSeconds = Number(option, value);
+        else if (option == "--summary-gib")
+            options.summaryGiB = Number(option, value);
         else if (option == "--work-dir")
             options.workDir = value;
         else if (option == "--digirec")
@@ -79,12 +81,13 @@ BenchOptions BenchOptions::Parse(int argc, char** argv) {
 }
 
 std::string BenchOptions::Usage() {
-    return "usage: digirec_bench [--help] [--runs N] [--sections 1,2,...,8] [--work-dir DIR]\n"
+    return "usage: digirec_bench [--help] [--runs N] [--sections 1,2,...,9] [--work-dir DIR]\n"
            "                     [--frames N] [--save-mib N] [--run-samples N]\n"
            "                     [--stream-samples N] [--soak-seconds N] [--digirec PATH]\n"
            "  --runs N          repetitions of every measurement (default 5); medians are shown\n"
            "  --sections LIST   1 pipeline capacity, 2 saving, 3 whole run, 4 paced run,\n"
-           "                    5 streaming, 6 soak, 7 runs in segments, 8 soak in segments\n"
+           "                    5 streaming, 6 soak, 7 runs in segments, 8 soak in segments,\n"
+           "                    9 the summary\n"
            "                    (default 1,2,3,4,5,7: the soaks take ten minutes and hours,\n"
            "                    and run once whatever --runs says)\n"
            "  --work-dir DIR    where capture files go: the disk measured (default ./bench-work)\n"
@@ -94,6 +97,7 @@ std::string BenchOptions::Usage() {
            "  --stream-samples N\n"
            "                    end of transmission of the streamed run (default 536870912)\n"
            "  --soak-seconds N  length of the soak, streamed at 8 MHz (default 600)\n"
+           "  --summary-gib N   the capture inspected from its summaries (default 16)\n"
            "  --digirec PATH    the program to run (default: the one built with this)\n";
 }
 

@@ -8,7 +8,7 @@ namespace bench {
 
 //! What the driver measures and where; from its command line (see Usage()).
 struct BenchOptions {
-    static constexpr int LastSection = 8;
+    static constexpr int LastSection = 9;
     int runs = 5;                                  //!< Repetitions of every measurement
     uint32_t pipelineFrames = 100'000;             //!< Frames through the pipeline
     uint64_t saveBytes = uint64_t{2} << 30;        //!< Size of the saved capture
@@ -16,6 +16,7 @@ struct BenchOptions {
     uint64_t pacedSamples = 80'000'000;            //!< End of transmission, 8 MHz run
     uint64_t streamSamples = uint64_t{1} << 29;    //!< End of transmission, streamed run
     uint64_t soakSeconds = 600;                    //!< Length of the paced streamed soak
+    uint64_t summaryGiB = 16;                      //!< The capture inspect reads its summary of
     std::string workDir = "bench-work";            //!< Files go here: the disk under test
     std::string digirec;                           //!< The program; empty when not built
     std::string self;                              //!< This program, for its children

@@ -21,11 +21,11 @@
 #include "CaptureBench.h"
 #include "Report.h"
 #include "ScopedPath.h"
+#include "description/ChannelActivity.h"
 #include "export/ActivityColumns.h"
 #include "export/ActivityPicture.h"
 #include "export/CaptureReader.h"
 #include "export/CaptureScan.h"
-#include "export/ChannelActivity.h"
 
 namespace {
 

@@ -10,5 +10,6 @@ from .capture import Capture
 from .errors import CaptureError
 from .gap import FAILED, NOT_KEPT, Gap
 from .opening import open_capture as open  # noqa: A001 (digirec.open reads as open() does)
+from .summary import Summary
 
-__all__ = ["open", "Capture", "CaptureError", "Gap", "FAILED", "NOT_KEPT"]
+__all__ = ["open", "Capture", "CaptureError", "Gap", "FAILED", "NOT_KEPT", "Summary"]

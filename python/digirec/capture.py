@@ -8,6 +8,7 @@ from .errors import CaptureError
 from .follower import Follower
 from .gap import FAILED, NOT_KEPT, Gap
 from .piece import SAMPLE
+from .summary import read_summary
 
 
 class Capture:
@@ -115,6 +116,12 @@ class Capture:
         failed = [g for g in self.gaps() if g.kind == FAILED]
         before = bisect.bisect_right([g.at_sample for g in failed], sample)
         return (sample + sum(g.samples for g in failed[:before])) / self.sample_rate
+
+    def summary(self):
+        """The summary of each file of the capture (one; a run's segments in order): a Summary,
+        or None where there is none, the segment was let go, or the summary does not describe
+        the file (a warning says so)."""
+        return [read_summary(piece, piece.checksum) for piece in self._pieces]
 
     def follow(self, start=0, timeout=None, poll=0.05):
         """Yields the samples from start on as they are written, in arrays of at most a few

@@ -46,7 +46,8 @@ def _open_file(path, sidecar):
             f"{sidecar['file']['bytes']:,} bytes of samples, {path} holds {held:,}")
     samples = sidecar["file"]["samples"] if sidecar is not None else held // 2
     # Without a sidecar the file may still be growing (a stream).
-    piece = Piece(path, 0, samples, f"the capture {path}", complete=sidecar is not None)
+    piece = Piece(path, 0, samples, f"the capture {path}", complete=sidecar is not None,
+                  checksum=sidecar["file"]["checksum"] if sidecar is not None else None)
     return Capture(path, sidecar, [piece])
 
 
@@ -61,5 +62,6 @@ def _open_run(index_path, index):
             samples = max(samples, os.path.getsize(file) // 2)
         what = f"segment {entry['index']} ({entry['file']})"
         pieces.append(Piece(file, entry["first_sample"], samples, what,
-                            kept=entry["state"] != "let-go", complete=entry["state"] != "open"))
+                            kept=entry["state"] != "let-go", complete=entry["state"] != "open",
+                            checksum=entry.get("checksum")))
     return Capture(index_path[:-len(".json")], index, pieces, index_path=index_path)

@@ -23,8 +23,10 @@ class Piece:
     first read.
     """
 
-    def __init__(self, path, first_sample, samples, what, kept=True, complete=True):
+    def __init__(self, path, first_sample, samples, what, kept=True, complete=True,
+                 checksum=None):
         self.path = os.fspath(path)
+        self.checksum = checksum  # XXH3-64 in hex, as its sidecar gives it (None: not known)
         self.first_sample = first_sample
         self.samples = samples
         self.what = what

@@ -128,6 +128,9 @@ CaptureRun::StartResult CaptureRun::StartThreads(RunObserver& observer) {
         } else if (stream_) {
             collector_->StreamToFile(syncMs_);
         }
+        // A capture held in memory is written at the stop at the disk's pace; its summary, a
+        // pass over the samples slower than that write, is left to its first inspect.
+        if (!(stream_ && split_)) collector_->Summarize(summarize_ && stream_);
         collector_->Resume();
         observer.OnStep(Step::CreatingAcquisition);
         acquisition_ = std::make_unique<AcquisitionThread>(
@@ -422,6 +425,11 @@ RunRecord CaptureRun::Record() const {
         r.averageSamplesPerSecond = static_cast<double>(r.samplesInFile) / r.durationSeconds;
     }
     return r;
+}
+
+std::optional<SampleSummary> CaptureRun::TakeSummary() {
+    if (!collector_ || !collector_->Ended() || !(summarize_ && stream_)) return std::nullopt;
+    return collector_->TakeSummary();
 }
 
 uint32_t CaptureRun::FramesAttempted() const {

@@ -47,6 +47,9 @@ public:
     //! described by setup (the run's start adds the board and its clock). Call with
     //! StreamToFile(), before OpenCaptureFile(): the run's file is the first segment's.
     void SplitInto(SegmentSeries::Setup setup);
+    //! Whether the capture file gets a summary (one that gets no sidecar does not); the
+    //! segments of a run always do, as they always get their sidecars. Before Start().
+    void Summarize(bool summarize) { summarize_ = summarize; }
     //! The description of a run in segments, once it has started; none otherwise.
     std::shared_ptr<SegmentSeries> Segments() const;
     //! The segment being written (from 1); 0 for a run that is not in segments.
@@ -121,6 +124,9 @@ public:
     //! clock, the start and stop, what became of the frames, and the file's length and
     //! checksum. The caller adds what only it knows (why the run stopped, the device library).
     RunRecord Record() const;
+    //! The summary of the capture file written (of the last segment's samples, for a run in
+    //! segments), without its gaps; none when the collector has not ended.
+    std::optional<SampleSummary> TakeSummary();
 
     //! True when some thread did not end and was left behind (with what it uses).
     bool Stranded() const { return stranded_; }
@@ -178,6 +184,7 @@ private:
     RunLimits limits_;
     bool stream_ = false;
     uint32_t syncMs_ = 0;
+    bool summarize_ = true;
     std::optional<SegmentSeries::Setup> split_;
     std::optional<uint64_t> sampleLimit_;
     std::optional<uint64_t> timeLimitMs_;

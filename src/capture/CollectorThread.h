@@ -120,6 +120,11 @@ public:
     //! The checksum of the bytes written, taken as they were written; valid once the thread
     //! has ended.
     const Xxh3Checksum& Checksum() const { return sink_->Checksum(); }
+    //! The summary of the samples written, made as they were written (see FrameSink); once
+    //! the thread has ended.
+    SampleSummary TakeSummary() { return sink_->TakeSummary(); }
+    //! Whether the sink makes the summary (FrameSink::Summarize); before Resume().
+    void Summarize(bool summarize) { sink_->Summarize(summarize); }
     //! What raising output bit 8 returned (valid once the capture was saved).
     uint32_t OutputBitResult() const { return outputBitResult_.load(); }
 

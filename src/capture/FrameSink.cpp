@@ -44,6 +44,12 @@ void FrameSink::ReleaseWritten(size_t first, size_t end) {
     bytesWritten_.store(bytes, std::memory_order_relaxed);
 }
 
+SampleSummary FrameSink::TakeSummary() {
+    SampleSummary summary = summary_.Finish();
+    summary.checksum = checksum_.Value();
+    return summary;
+}
+
 void FrameSink::Fail(SaveStage stage, uint32_t error) {
     error_ = error;
     PostMessage(window_, msg::SaveFailed{stage, error});

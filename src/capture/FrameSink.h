@@ -8,6 +8,7 @@
 #include "capture/CaptureFile.h"
 #include "capture/FramePool.h"
 #include "capture/Messages.h"
+#include "description/SummaryBuilder.h"
 #include "description/Xxh3Checksum.h"
 #include "platform/MessagePort.h"
 
@@ -58,6 +59,12 @@ public:
     //! The checksum of the bytes written, taken as they were written; valid once the
     //! collector has ended.
     const Xxh3Checksum& Checksum() const { return checksum_; }
+    //! The summary of the samples written, made as they were written (the checksum and the
+    //! gaps left to the caller); call once the collector has ended.
+    SampleSummary TakeSummary();
+    //! Whether the summary is made (by default it is); set before the first frame. A capture
+    //! that gets no sidecar gets no summary either.
+    void Summarize(bool summarize) { summarize_ = summarize; }
 
 protected:
     size_t Pending() const { return frames_.size() - head_; }
@@ -84,4 +91,8 @@ protected:
     std::atomic<uint32_t> waiting_{0};
     std::atomic<bool> backlogged_{false};
     Xxh3Checksum checksum_;
+    SummaryBuilder summary_;
+    bool summarize_ = true;
+    //! What the writes feed: the summary, or nothing.
+    SummaryBuilder* Summarizing() { return summarize_ ? &summary_ : nullptr; }
 };

@@ -28,7 +28,7 @@ FrameSink::Result HeldFrames::Finish() {
             ReleaseWritten(first, end);
             written_.store(end, std::memory_order_relaxed);
         },
-        &checksum_);
+        &checksum_, Summarizing());
     return CloseFile(error);
 }
 

@@ -70,6 +70,8 @@ public:
     virtual void OnSidecarNotWritten(const std::string& /*path*/, const std::string& /*problem*/) {}
     //! An earlier capture's sidecar at path, which no longer describes the file, stays there.
     virtual void OnSidecarNotRemoved(const std::string& /*path*/, uint32_t /*error*/) {}
+    //! The capture's summary (path) could not be written or an earlier one removed.
+    virtual void OnSummaryProblem(const std::string& /*path*/, const std::string& /*problem*/) {}
     //! A run in segments: something of its description could not be written at the stop.
     virtual void OnSegmentProblem(const std::string& /*text*/) {}
 

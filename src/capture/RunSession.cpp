@@ -8,8 +8,10 @@
 #include "capture/FrameBuffer.h"
 #include "description/RunIndexFile.h"
 #include "description/Sidecar.h"
+#include "description/SummaryFile.h"
 #include "device/DeviceLibrary.h"
 #include "platform/AtomicFile.h"
+#include "platform/ErrorText.h"
 #include "platform/FileKind.h"
 
 RunSession::RunSession(DeviceLibrary& device, int32_t deviceIndex, std::string captureFile,
@@ -50,6 +52,7 @@ uint32_t RunSession::OpenCaptureFile() {
     run_ = std::make_unique<CaptureRun>(device_, deviceIndex_, captureFile_, window_, limits_);
     run_->EndAt(options_.sampleLimit, options_.timeLimitMs);
     if (board_) run_->DescribeBoard(*board_);
+    run_->Summarize(options_.sidecar);
     if (options_.stream && !captureFile_.empty()) {
         run_->StreamToFile(static_cast<uint32_t>(std::lround(options_.syncSeconds * 1000.0)));
         if (options_.split.Active()) run_->SplitInto(SegmentSetup());
@@ -250,6 +253,7 @@ void RunSession::WriteSidecar(RunObserver& observer, const RunRecord& record) {
         Sidecar::Write(path, record, options_.stream && options_.syncSeconds > 0);
     if (problem.empty()) {
         sidecar_ = path;
+        WriteSummary(observer, record);
         return;
     }
     observer.OnSidecarNotWritten(path, problem);
@@ -263,6 +267,34 @@ void RunSession::RemoveSidecar(RunObserver& observer) {
     if (const uint32_t error = platform::AtomicFile::Remove(path)) {
         observer.OnSidecarNotRemoved(path, error);
     }
+    RemoveSummary(observer);
+}
+
+void RunSession::RemoveSummary(RunObserver& observer) {
+    // An earlier capture's summary goes; one left behind is told apart by its readers all the
+    // same (its length and checksum are not the capture's).
+    const std::string summary = SummaryFile::PathFor(captureFile_);
+    if (const uint32_t error = platform::AtomicFile::Remove(summary)) {
+        observer.OnSummaryProblem(
+            summary, "an earlier capture's could not be removed: " + platform::ErrorText(error));
+    }
+}
+
+void RunSession::WriteSummary(RunObserver& observer, const RunRecord& record) {
+    std::optional<SampleSummary> summary = run_->TakeSummary();
+    if (!summary) {
+        // None made while writing (a capture held in memory): its first inspect makes one.
+        RemoveSummary(observer);
+        return;
+    }
+    summary->failedFrames = record.framesFailed;
+    summary->failedList = record.failedFrames;
+    summary->samplesPerFrame = record.samplesPerFrame;
+    const std::string path = SummaryFile::PathFor(captureFile_);
+    if (std::string problem =
+            SummaryFile::Write(path, *summary, options_.stream && options_.syncSeconds > 0);
+        !problem.empty())
+        observer.OnSummaryProblem(path, problem);
 }
 
 bool RunSession::CaptureHasSidecar() const {

@@ -118,6 +118,9 @@ private:
     void WriteIndex(RunObserver& observer, const RunRecord& record);
     SegmentSeries::Setup SegmentSetup() const;
     void RemoveSidecar(RunObserver& observer);
+    void RemoveSummary(RunObserver& observer);
+    //! The capture's summary beside its sidecar, with the gaps the record lists.
+    void WriteSummary(RunObserver& observer, const RunRecord& record);
     //! Whether the capture path is a file that has a sidecar beside it: a device or a pipe
     //! (/dev/null) is none, and its folder no place for one.
     bool CaptureHasSidecar() const;

@@ -6,6 +6,7 @@
 #include "capture/CaptureFile.h"
 #include "description/RunIndexFile.h"
 #include "description/Sidecar.h"
+#include "description/SummaryFile.h"
 #include "description/Xxh3Checksum.h"
 #include "device/DeviceLibrary.h"
 #include "platform/AtomicFile.h"
@@ -151,6 +152,7 @@ void SegmentSeries::Closed(const SegmentFigures& figures, CaptureFile& file) {
         entry.checksum = current_.checksum;
     }
     WriteSidecar();
+    WriteSummary(figures.summary);
     WriteIndex();
     Tell(SegmentEvent::Closed, figures.index);
     ApplyKeep();
@@ -158,6 +160,7 @@ void SegmentSeries::Closed(const SegmentFigures& figures, CaptureFile& file) {
 
 void SegmentSeries::Written(const SegmentFigures& figures) {
     Absorb(figures);
+    lastSummary_ = figures.summary;
 }
 
 void SegmentSeries::Absorb(const SegmentFigures& figures) {
@@ -202,6 +205,19 @@ void SegmentSeries::WriteSidecar() {
     const std::string problem = Sidecar::Write(path, current_, durable_);
     if (!problem.empty()) {
         Problem("Cannot write the sidecar \"" + path + "\": " + problem + ".");
+    }
+}
+
+void SegmentSeries::WriteSummary(const std::shared_ptr<const SampleSummary>& summary) {
+    if (!summary) return;
+    SampleSummary described = *summary;
+    described.failedFrames = current_.framesFailed;
+    described.failedList = current_.failedFrames;
+    described.samplesPerFrame = current_.samplesPerFrame;
+    const std::string path = SummaryFile::PathFor(SegmentPath(current_.segment->index));
+    if (std::string problem = SummaryFile::Write(path, described, durable_); !problem.empty()) {
+        Problem("Cannot write the summary \"" + path + "\": " + problem +
+                ". The segment is not affected; digirec inspect --index makes it again.");
     }
 }
 
@@ -254,10 +270,13 @@ bool SegmentSeries::LetGoOldest(SegmentEvent why) {
                 ". It stays, whole.");
         return true;
     }
-    const std::string sidecar = Sidecar::PathFor(path);
-    if (const uint32_t error = platform::AtomicFile::Remove(sidecar)) {
-        Problem("Cannot remove the sidecar \"" + sidecar +
-                "\" of a segment let go: " + platform::ErrorText(error) + ".");
+    const std::pair<const char*, std::string> described[] = {
+        {"sidecar", Sidecar::PathFor(path)}, {"summary", SummaryFile::PathFor(path)}};
+    for (const auto& [what, file] : described) {
+        if (const uint32_t error = platform::AtomicFile::Remove(file)) {
+            Problem(std::string("Cannot remove the ") + what + " \"" + file +
+                    "\" of a segment let go: " + platform::ErrorText(error) + ".");
+        }
     }
     {
         const std::lock_guard lock(mutex_);
@@ -324,6 +343,7 @@ std::vector<std::string> SegmentSeries::Finish(const RunRecord& run,
         index_.ended = true;
     }
     WriteSidecar();
+    WriteSummary(lastSummary_);
     WriteIndex();
     Tell(SegmentEvent::Closed, current_.segment->index);
     // The last segment counts among the closed ones now.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "capture/SplitOptions.h"
 #include "description/RunIndex.h"
 #include "description/RunRecord.h"
+#include "description/SampleSummary.h"
 #include "platform/DiskSpace.h"
 #include "platform/MessagePort.h"
 
@@ -26,6 +28,8 @@ struct SegmentFigures {
     std::string checksum;  //!< XXH3-64 of those bytes, as hex
     //! Failed and short frames noted since its last figures, atSample counted in the run.
     FrameNoteFeed::Notes notes;
+    //! Once it holds all it will: the summary of its samples (without its gaps).
+    std::shared_ptr<const SampleSummary> summary;
 };
 
 //! The description of a run in segments on the disk: each segment's sidecar, the run's index,
@@ -110,6 +114,8 @@ private:
     void Absorb(const SegmentFigures& figures);
     void NoteFrames(const FrameNoteFeed::Notes& notes);
     void WriteSidecar();
+    //! The closed segment's summary beside it, with the gaps its record lists.
+    void WriteSummary(const std::shared_ptr<const SampleSummary>& summary);
     void WriteIndex();
     //! Lets the oldest closed segment go; false when there is none to let go.
     bool LetGoOldest(SegmentEvent why);
@@ -137,7 +143,8 @@ private:
     std::vector<msg::Segment> toldAtStop_;
 
     // The closer's alone (then Finish()'s).
-    RunRecord current_;  //!< The open (or last) segment's record
+    RunRecord current_;                                 //!< The open (or last) segment's record
+    std::shared_ptr<const SampleSummary> lastSummary_;  //!< The last segment's, for Finish()
     std::chrono::system_clock::time_point firstOpened_{};
     std::chrono::system_clock::time_point currentOpened_{};
     std::map<uint32_t, bool> notRemovable_;  //!< Segments whose removal failed

@@ -97,6 +97,8 @@ bool SegmentedFrames::MoveOn() {
     // The first segment's file is the run's, which outlives the closer; the others go with
     // their close.
     std::shared_ptr<CaptureFile> closing(std::move(owned_));
+    SegmentFigures figures = Figures(end);
+    figures.summary = std::make_shared<const SampleSummary>(TakeSummary());
     closeSlot_.Wait();
     if (split_.keep) {
         // The oldest segment beyond --keep goes before the next one's first write, so that
@@ -107,7 +109,7 @@ bool SegmentedFrames::MoveOn() {
             roomMade_.Release();
         });
     }
-    closer_->Add([this, series = series_, figures = Figures(end), file = file_, closing] {
+    closer_->Add([this, series = series_, figures = std::move(figures), file = file_, closing] {
         series->Closed(figures, *file);
         closeSlot_.Release();
     });
@@ -143,7 +145,9 @@ FrameSink::Result SegmentedFrames::Finish() {
     if (Accepting() && series_->Durable()) {
         if (const uint32_t error = file_->Sync()) Fail(SaveStage::Write, error);
     }
-    closer_->Add([series = series_, figures = Figures(UINT64_MAX)] { series->Written(figures); });
+    SegmentFigures figures = Figures(UINT64_MAX);
+    figures.summary = std::make_shared<const SampleSummary>(TakeSummary());
+    closer_->Add([series = series_, figures = std::move(figures)] { series->Written(figures); });
     const Result result = CloseAndReport();
     closer_->TellToEnd();
     closer_->WaitFor();

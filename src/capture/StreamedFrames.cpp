@@ -65,7 +65,7 @@ bool StreamedFrames::WriteBatch() {
     const size_t count = BatchFrames();
     const std::span<uint16_t* const> batch(frames_.data() + head_, count);
     const uint64_t whole = BytesWritten();
-    if (const uint32_t error = WriteFrames(batch, *file_, &checksum_)) {
+    if (const uint32_t error = WriteFrames(batch, *file_, &checksum_, Summarizing())) {
         // The file keeps the frames written whole before the failure; what arrives from now
         // on goes nowhere, and the window stops the run.
         (void)file_->CutTo(whole - fileStart_);

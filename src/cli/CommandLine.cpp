@@ -508,7 +508,8 @@ CommandLine ParseInspect(const std::vector<std::string>& arguments) {
     Prepare(app);
     const CLI::Option* positionals = AddPositionals(app);
     OptionActions actions;
-    actions.flags = {{"--json", &options.json}, {"--help", &result.help}};
+    actions.flags = {
+        {"--json", &options.json}, {"--index", &options.index}, {"--help", &result.help}};
     actions.values = RangeActions(options);
     actions.values.emplace("--png", [&](const std::string& v) { options.pngFile = v; });
     actions.values.emplace("--width", [&](const std::string& v) {

@@ -118,6 +118,9 @@ constexpr std::array kInspectOptions{
                 "shaded by the share of time high, toggles and gaps marked",
                 Completion::File},
     OptionEntry{"", "--width", "W", "the picture's width in pixels (default 1600)"},
+    OptionEntry{"", "--index", "",
+                "(re)make the summary beside the capture (each segment's\n"
+                "for a run) that lets inspect answer without reading it all"},
     kHelp,
 };
 

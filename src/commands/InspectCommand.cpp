@@ -13,10 +13,12 @@
 #include "commands/Inspection.h"
 #include "description/GroupedDigits.h"
 #include "description/Sidecar.h"
+#include "description/SummaryFile.h"
 #include "export/ActivityColumns.h"
 #include "export/ActivityPicture.h"
 #include "export/CaptureReader.h"
 #include "export/CaptureScan.h"
+#include "export/CaptureSummaries.h"
 #include "export/ChannelList.h"
 #include "export/GapList.h"
 #include "export/PngFile.h"
@@ -143,6 +145,56 @@ void PlaceGaps(const RunRecord& record, const CaptureReader& capture, Inspection
         inspection.missingBefore += gap.samples;
 }
 
+//! Makes the summary of file piece of the capture, and says what came of it.
+void MakeSummary(CaptureReader& capture, CaptureSummaries& summaries, size_t piece) {
+    const std::string& file = capture.Pieces()[piece].path;
+    if (capture.Pieces()[piece].checksum.empty()) {
+        Note(file +
+             ": no summary made: without the checksum of its sidecar (or the run's "
+             "index) none could be checked against it");
+        return;
+    }
+    if (std::string problem = summaries.Make(capture, piece); !problem.empty()) {
+        Note(problem);
+        return;
+    }
+    Note("made the summary " + SummaryFile::PathFor(file) +
+         ", which inspect reads from now on instead of the whole file");
+}
+
+//! The capture's summaries that match it. Those lacking are made with --index (all of them,
+//! again), or when the whole capture is looked at: its every sample is read then anyway.
+void TakeSummaries(const InspectOptions& options, CaptureReader& capture,
+                   const Inspection& inspection, CaptureSummaries& summaries) {
+    for (const std::string& note : summaries.Load(capture)) Note(note);
+    if (options.index) {
+        for (size_t piece = 0; piece < capture.Pieces().size(); ++piece)
+            MakeSummary(capture, summaries, piece);
+    } else if (inspection.first == 0 && inspection.count == capture.Samples()) {
+        for (const size_t piece : summaries.Lacking(capture))
+            MakeSummary(capture, summaries, piece);
+    }
+}
+
+//! The figures of the range, and the picture's columns, from the summaries where there are
+//! some; empty, or why the capture could not be read.
+std::string Scan(CaptureReader& capture, const CaptureSummaries& summaries,
+                 const Inspection& inspection, ChannelActivity& activity,
+                 ActivityColumns* columns) {
+    if (!summaries.Any()) {
+        return CaptureScan::Run(capture, inspection.first, inspection.count, inspection.gaps,
+                                activity, columns);
+    }
+    if (std::string problem =
+            CaptureScan::Summed(capture, summaries, inspection.first, inspection.count,
+                                inspection.gaps, activity, nullptr);
+        !problem.empty() || columns == nullptr)
+        return problem;
+    ChannelActivity counts;
+    return CaptureScan::Summed(capture, summaries, inspection.first, inspection.count,
+                               inspection.gaps, counts, columns);
+}
+
 std::string PictureTitle(const Inspection& inspection) {
     const std::u8string name = platform::Utf8Path(inspection.capture).filename().u8string();
     std::string title(name.begin(), name.end());
@@ -202,9 +254,10 @@ int Inspect(const InspectOptions& options, const std::atomic<bool>* stop) {
         columns = std::make_unique<ActivityColumns>(
             inspection.Ticks(), static_cast<size_t>(ActivityPicture::PlotWidth(options.width)));
     }
+    CaptureSummaries summaries;
+    TakeSummaries(options, capture, inspection, summaries);
     ChannelActivity activity;
-    if (std::string problem = CaptureScan::Run(capture, inspection.first, inspection.count,
-                                               inspection.gaps, activity, columns.get());
+    if (std::string problem = Scan(capture, summaries, inspection, activity, columns.get());
         !problem.empty())
         return Failed(capture.Stopped() ? options.pngFile + ": not written: " + problem : problem);
     for (int c = 0; c < ChannelActivity::Channels; ++c) inspection.figures[c] = activity.Of(c);

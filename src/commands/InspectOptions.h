@@ -16,4 +16,5 @@ struct InspectOptions {
     std::optional<double> sampleRateHz;  //!< --samplerate HZ: needed without a sidecar
     std::string pngFile;                 //!< --png OUT.png; empty: no picture
     int width = DefaultWidth;            //!< --width W: the picture's width in pixels
+    bool index = false;                  //!< --index: make the summaries again first
 };

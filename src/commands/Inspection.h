@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "export/ChannelActivity.h"
+#include "description/ChannelActivity.h"
 #include "export/SampleGap.h"
 
 //! What `digirec inspect` found in a capture, or in a range of it: the figures of each

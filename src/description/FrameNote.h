@@ -9,4 +9,6 @@ struct FrameNote {
     uint32_t code = 0;      //!< The device library's error code, or the program's own; 0: none
     uint64_t atSample = 0;  //!< Samples in the capture file before it: where its gap lies
     uint32_t samples = 0;   //!< Samples of it in the file (0 for a failed frame)
+
+    bool operator==(const FrameNote&) const = default;
 };

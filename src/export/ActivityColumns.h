@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "export/ChannelActivity.h"
+#include "description/ChannelActivity.h"
 
 //! A capture's time cut into columns for a picture: each column a stretch of time steps (the
 //! samples and the gaps' missing samples), and for each the samples it holds, how many of them

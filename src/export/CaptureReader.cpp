@@ -48,7 +48,7 @@ std::string CaptureReader::OpenOneFile(const std::string& path) {
     bytes_ = file_.Size();
     samples_ = bytes_ / 2;
     halfSample_ = bytes_ % 2 != 0;
-    pieces_.push_back({path, 0, samples_});
+    pieces_.push_back({path, 0, samples_, {}});
     return {};
 }
 
@@ -87,7 +87,9 @@ std::string CaptureReader::OpenSegments() {
         } else {
             halfSample_ = halfSample_ || file.Size() % 2 != 0;
         }
-        if (samples > 0) pieces_.push_back({path, samples_, samples});
+        if (samples > 0)
+            pieces_.push_back({path, samples_, samples,
+                               entry.state == State::Closed ? entry.checksum : std::string()});
         samples_ += samples;
     }
     bytes_ = 2 * samples_;
@@ -106,6 +108,8 @@ void CaptureReader::DescribeOneFile() {
             description_.problem = Sidecar::Mismatch(description_.record, path, bytes_);
             description_.status =
                 description_.problem.empty() ? Status::Read : Status::OtherCapture;
+            if (description_.status == Status::Read)
+                pieces_.front().checksum = description_.record.checksum;
             break;
         case Sidecar::ReadResult::Status::Missing:
             description_.status = Status::Missing;

@@ -38,6 +38,16 @@ public:
         RunRecord record;
     };
 
+    //! A file of the capture and where its samples fall among the capture's.
+    struct Piece {
+        std::string path;
+        uint64_t first = 0;  //!< Its first sample's index in the capture
+        uint64_t samples = 0;
+        //! The XXH3-64 checksum its sidecar (or the run's index) gives it, in hex; empty when
+        //! none is known (no sidecar, a segment still open).
+        std::string checksum;
+    };
+
     CaptureReader() = default;
     CaptureReader(const CaptureReader&) = delete;
     CaptureReader& operator=(const CaptureReader&) = delete;
@@ -86,14 +96,10 @@ public:
     //! while without reading (filling a gap) asks.
     bool Stopped();
 
-private:
-    //! A file of the capture and where its samples fall among the capture's.
-    struct Piece {
-        std::string path;
-        uint64_t first = 0;  //!< Its first sample's index in the capture
-        uint64_t samples = 0;
-    };
+    //! The files of the capture, in order, each with its samples.
+    const std::vector<Piece>& Pieces() const { return pieces_; }
 
+private:
     std::string OpenOneFile(const std::string& path);
     std::string OpenSegments();
     void DescribeOneFile();

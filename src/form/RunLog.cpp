@@ -139,6 +139,13 @@ void RunLog::OnSidecarNotWritten(const std::string& path, const std::string& pro
                        {path, problem}));
 }
 
+void RunLog::OnSummaryProblem(const std::string& path, const std::string& problem) {
+    Problem(
+        Substitute("Cannot write the summary \"%1\": %2. The capture file is not affected; "
+                   "digirec inspect --index makes it again.",
+                   {path, problem}));
+}
+
 void RunLog::OnSegmentProblem(const std::string& text) {
     Problem(text);
 }

@@ -53,6 +53,7 @@ public:
     void OnSidecarNotWritten(const std::string& path, const std::string& problem) override;
     void OnSidecarNotRemoved(const std::string& path, uint32_t error) override;
     void OnSegmentProblem(const std::string& text) override;
+    void OnSummaryProblem(const std::string& path, const std::string& problem) override;
 
 private:
     //! The worker as the log's lines name it ("Write", "Read", "Stream").

@@ -1,4 +1,4 @@
-#include "export/ChannelActivity.h"
+#include "description/ChannelActivity.h"
 
 #include <gtest/gtest.h>
 

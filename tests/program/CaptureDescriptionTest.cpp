@@ -15,6 +15,8 @@
 #include "capture/StreamedFrames.h"
 #include "description/GroupedDigits.h"
 #include "description/Sidecar.h"
+#include "description/SummaryBuilder.h"
+#include "description/SummaryFile.h"
 #include "description/Xxh3Checksum.h"
 #include "program/HeadlessRun.h"
 
@@ -86,6 +88,25 @@ TEST_P(DescribedRunTest, LeavesASidecarThatTellsTheFileAsItIs) {
     }
     QString said;
     EXPECT_EQ(Verify(capture, &said), 0) << said.toStdString();
+
+    // Beside a streamed capture the summary, made as the file was written: what one made from
+    // the file holds, with the gaps the sidecar lists. One held in memory gets none at its
+    // save (its first inspect makes it).
+    if (!c.streamed) {
+        EXPECT_FALSE(QFile::exists(capture + ".summary"));
+        return;
+    }
+    const SummaryFile::ReadResult summary = SummaryFile::Read(capture.toStdString() + ".summary");
+    ASSERT_EQ(summary.status, SummaryFile::ReadResult::Status::Read) << summary.problem;
+    SummaryBuilder builder;
+    builder.Update(samples.data(), samples.size());
+    SampleSummary expected = builder.Finish();
+    expected.checksum = summary.summary.checksum;
+    expected.failedFrames = r.framesFailed;
+    expected.failedList = r.failedFrames;
+    expected.samplesPerFrame = r.samplesPerFrame;
+    EXPECT_EQ(Xxh3Checksum::Hex(summary.summary.checksum), r.checksum);
+    EXPECT_TRUE(summary.summary == expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sidecar, DescribedRunTest,
@@ -149,9 +170,13 @@ TEST_F(CaptureDescription, NoSidecarAsksForNoneAndTakesAnEarlierCapturesAway) {
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.write("{}");
     stale.close();
+    QFile staleSummary(capture + ".summary");
+    ASSERT_TRUE(staleSummary.open(QIODevice::WriteOnly));
+    staleSummary.close();
     Start("end=800000,fifo=16000000", capture, true, {"--no-sidecar"});
     EXPECT_EQ(Finish(), 0);
     EXPECT_FALSE(QFile::exists(sidecar)) << "a sidecar of an earlier capture would now lie";
+    EXPECT_FALSE(QFile::exists(capture + ".summary")) << "nor would its summary be this one's";
     EXPECT_GT(FramesInFile(), 0u);
     EXPECT_TRUE(Err().contains("; no sidecar\n"));
 }

@@ -101,7 +101,7 @@ TEST(ConsoleStatus, OnATerminalOneLineIsRewrittenInPlace) {
     // What matters first, and what does not fit 80 columns left out rather than cut.
     const QRegularExpression progress(
         R"(^\d+%, \d+:\d\d left, (memory [^,]+, )?\d+:\d\d, [\d,]+ samples, [\d,]+ frames? )"
-        R"(lost(, [\d.]+ M samples/s)?(, [\d.]+ MiB)? *$)");
+        R"(lost(, [\d.]+ M samples/s)?(, [\d.]+ MiB)?(, [01~?]{16})? *$)");
     size_t shown = 0;
     for (const std::string& line : lines) {
         if (progress.match(QString::fromStdString(line)).hasMatch()) ++shown;

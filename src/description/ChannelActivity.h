@@ -51,6 +51,12 @@ public:
     void Feed(std::span<const uint16_t> samples);
     //! The next sample does not follow the last one.
     void Break();
+    //! Takes samples already gone through as if they were fed here: part holds, for each
+    //! channel, the figures of another ChannelActivity that was fed them (with no break among
+    //! them) and finished. A capture's summary gives such parts for its blocks, so that a long
+    //! stretch is taken in one step. A part's samples follow the last ones given, unless
+    //! Break() came between.
+    void Absorb(const std::array<Figures, Channels>& part);
 
     //! The figures so far for channel (0 to 15). Complete only for the stretch before the last
     //! Break() and for what was fed since up to the last edge: call Finish() first.

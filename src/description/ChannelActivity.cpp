@@ -1,4 +1,4 @@
-#include "export/ChannelActivity.h"
+#include "description/ChannelActivity.h"
 
 #include <algorithm>
 #include <bit>
@@ -286,6 +286,42 @@ void ChannelActivity::Feed(std::span<const uint16_t> samples) {
         position_ += whole * kWord;
         done += whole * kWord;
     }
+}
+
+void ChannelActivity::Absorb(const std::array<Figures, Channels>& part) {
+    const uint64_t samples = part[0].samples;
+    if (samples == 0) return;
+    if (!inStretch_) {
+        uint64_t bits[Channels];
+        for (int c = 0; c < Channels; ++c) bits[c] = part[c].firstLevel ? 1u : 0u;
+        Start(bits);
+    }
+    for (int c = 0; c < Channels; ++c) {
+        Stretch& stretch = stretches_[c];
+        Figures& figures = figures_[c];
+        const Figures& taken = part[c];
+        // An edge at at, from level before: it ends the pulse that began at the last edge.
+        const auto edge = [&](uint64_t at, bool before) {
+            if (stretch.edges == 0) {
+                stretch.firstEdge = at;
+            } else {
+                Shorter(before ? figures.shortestHigh : figures.shortestLow, at - stretch.lastEdge);
+            }
+            ++stretch.edges;
+            stretch.lastEdge = at;
+        };
+        if (stretch.level != taken.firstLevel) edge(position_, stretch.level);
+        if (taken.transitions > 0) {
+            edge(position_ + taken.firstEdge.value_or(0), taken.firstLevel);
+            stretch.edges += taken.transitions - 1;
+            stretch.lastEdge = position_ + taken.lastEdge.value_or(0);
+            if (taken.shortestHigh > 0) Shorter(figures.shortestHigh, taken.shortestHigh);
+            if (taken.shortestLow > 0) Shorter(figures.shortestLow, taken.shortestLow);
+        }
+        stretch.high += taken.high;
+        stretch.level = taken.lastLevel;
+    }
+    position_ += samples;
 }
 
 void ChannelActivity::Break() {
