@@ -68,6 +68,8 @@ BenchOptions BenchOptions::Parse(int argc, char** argv) {
             options.soakSeconds = Number(option, value);
         else if (option == "--summary-gib")
             options.summaryGiB = Number(option, value);
+        else if (option == "--wait-seconds")
+            options.waitSeconds = Number(option, value);
         else if (option == "--work-dir")
             options.workDir = value;
         else if (option == "--digirec")
@@ -81,15 +83,16 @@ BenchOptions BenchOptions::Parse(int argc, char** argv) {
 }
 
 std::string BenchOptions::Usage() {
-    return "usage: digirec_bench [--help] [--runs N] [--sections 1,2,...,9] [--work-dir DIR]\n"
+    return "usage: digirec_bench [--help] [--runs N] [--sections 1,2,...,10] [--work-dir DIR]\n"
            "                     [--frames N] [--save-mib N] [--run-samples N]\n"
-           "                     [--stream-samples N] [--soak-seconds N] [--digirec PATH]\n"
+           "                     [--stream-samples N] [--soak-seconds N] [--summary-gib N]\n"
+           "                     [--wait-seconds N] [--digirec PATH]\n"
            "  --runs N          repetitions of every measurement (default 5); medians are shown\n"
            "  --sections LIST   1 pipeline capacity, 2 saving, 3 whole run, 4 paced run,\n"
            "                    5 streaming, 6 soak, 7 runs in segments, 8 soak in segments,\n"
-           "                    9 the summary\n"
-           "                    (default 1,2,3,4,5,7: the soaks take ten minutes and hours,\n"
-           "                    and run once whatever --runs says)\n"
+           "                    9 the summary, 10 waiting for a trigger\n"
+           "                    (default 1,2,3,4,5,7: the soaks and 10 take ten minutes and\n"
+           "                    hours, and run once whatever --runs says)\n"
            "  --work-dir DIR    where capture files go: the disk measured (default ./bench-work)\n"
            "  --frames N        frames through the pipeline (default 100000)\n"
            "  --save-mib N      size of the saved capture (default 2048)\n"
@@ -98,6 +101,7 @@ std::string BenchOptions::Usage() {
            "                    end of transmission of the streamed run (default 536870912)\n"
            "  --soak-seconds N  length of the soak, streamed at 8 MHz (default 600)\n"
            "  --summary-gib N   the capture inspected from its summaries (default 16)\n"
+           "  --wait-seconds N  length of each run of 10, waiting and plain (default 600)\n"
            "  --digirec PATH    the program to run (default: the one built with this)\n";
 }
 

@@ -20,6 +20,7 @@
 #include "SegmentBench.h"
 #include "StreamingBench.h"
 #include "SummaryBench.h"
+#include "TriggerWaitBench.h"
 #include "WholeRunBench.h"
 
 namespace {
@@ -73,6 +74,7 @@ int RunDriver(bench::BenchOptions options) {
     if (options.sections.count(7)) bench::MeasureSegments(options, report);
     if (options.sections.count(8)) bench::MeasureSegmentSoak(options, report);
     if (options.sections.count(9)) bench::MeasureSummary(options, report);
+    if (options.sections.count(10)) bench::MeasureTriggerWait(options, report);
     report.Summary();
     return report.ExitStatus();
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "capture/TriggerCondition.h"
 #include "commands/ExportOptions.h"
 #include "commands/InspectOptions.h"
 #include "commands/VerifyOptions.h"
@@ -34,10 +35,14 @@ struct CommandLine {
     std::optional<uint64_t> samples;     //!< --samples: stop once this many samples are kept
     std::optional<uint64_t> timeMs;      //!< --time: stop after this many milliseconds of capture
     std::optional<int32_t> board;        //!< --board: the device index to record from
-    bool list = false;                   //!< --list: list the boards present and exit
-    bool json = false;                   //!< --json: with --list, as JSON
-    bool quiet = false;                  //!< -q, --quiet: no log lines on standard output
-    std::string events;                  //!< --events: where the run's events go; empty: nowhere
+    std::optional<TriggerCondition> trigger;      //!< --trigger: keep samples from it on
+    std::optional<TriggerCondition> stopTrigger;  //!< --stop-trigger: end the run at it
+    std::optional<uint64_t> preTriggerSamples;    //!< --pre-trigger N: history in samples
+    std::optional<uint64_t> preTriggerMs;         //!< --pre-trigger DURATION: in milliseconds
+    bool list = false;                            //!< --list: list the boards present and exit
+    bool json = false;                            //!< --json: with --list, as JSON
+    bool quiet = false;                           //!< -q, --quiet: no log lines on standard output
+    std::string events;  //!< --events: where the run's events go; empty: nowhere
     //! --capture-dir [DIR]: each run a new capture file in DIR; empty DIR: the default folder
     //! (a digirec folder in the user's documents). Not with CAPTURE_FILE.
     std::optional<std::string> captureDir;

@@ -109,6 +109,16 @@ std::string BusiestText(const ChannelStates& lines, double samplesPerSecond) {
     return text;
 }
 
+//! A run that keeps nothing until its trigger: the samples looked through so far.
+std::string WaitingText(const RunProgress& p) {
+    std::string text = "waiting for trigger, " + GroupedDigits(p.samplesSeen) + " samples seen, " +
+                       ClockText(p.elapsedSeconds);
+    if (p.framesLost > 0)
+        text += ", " + GroupedDigits(p.framesLost) + (p.framesLost == 1 ? " frame" : " frames") +
+                " lost";
+    return text;
+}
+
 //! One part of the line: where it stands on the line, and its text.
 struct Part {
     int place;
@@ -127,6 +137,15 @@ std::string ConsoleStatusLine::Text(const RunProgress& p, uint64_t room, size_t 
         return "Saving: " + std::to_string(percent) + "% (" + GroupedDigits(p.framesSaved) +
                " of " + GroupedDigits(p.framesToSave) + " frames)";
     }
+    // A line as wide as the terminal wraps, and a carriage return no longer reaches its start.
+    const size_t width = columns > 1 ? columns - 1 : SIZE_MAX;
+    if (p.waitingForTrigger) {
+        // The lines are what a person waiting for a trigger looks at.
+        std::string text = WaitingText(p);
+        if (lines.Known() && text.size() + 2 + ChannelTally::Channels <= width)
+            text += ", " + lines.Letters();
+        return text;
+    }
     // By what matters most, each with its place on the line.
     std::vector<Part> parts;
     if (p.sampleLimit || p.timeLimitSeconds) parts.push_back({0, LimitText(p)});
@@ -143,8 +162,6 @@ std::string ConsoleStatusLine::Text(const RunProgress& p, uint64_t room, size_t 
     parts.push_back({7, Fixed(p.AverageRate() / 1e6, 2) + " M samples/s"});
     parts.push_back({8, BytesText(p.Bytes())});
 
-    // A line as wide as the terminal wraps, and a carriage return no longer reaches its start.
-    const size_t width = columns > 1 ? columns - 1 : SIZE_MAX;
     std::vector<Part> shown;
     size_t length = 0;
     for (Part& part : parts) {

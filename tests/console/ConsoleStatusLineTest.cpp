@@ -138,6 +138,27 @@ TEST(ConsoleStatusLine, SaysWhereTheRunStandsWhatMattersFirst) {
          PwmOnD0()},
         {"EightyColumnsWithTheLines", HalfwayToASampleLimit(), 16 * kGiB, 80,
          "50%, 0:10 left, 0:10, 80,000,000 samples, 3 frames lost, 111111110000000~", PwmOnD0()},
+        // Nothing kept yet: the samples looked through for the trigger, and any loss.
+        {"WaitingForTrigger",
+         [] {
+             RunProgress p = InMemory();
+             p.waitingForTrigger = true;
+             p.samplesKept = 0;
+             p.samplesSeen = 99'000'000;
+             return p;
+         }(),
+         16 * kGiB, 80, "waiting for trigger, 99,000,000 samples seen, 0:12, 3 frames lost"},
+        // With room to spare, what the lines do while the run waits.
+        {"WaitingForTriggerWithTheLines",
+         [] {
+             RunProgress p = InMemory();
+             p.waitingForTrigger = true;
+             p.framesLost = 0;
+             p.samplesSeen = 99'000'000;
+             return p;
+         }(),
+         16 * kGiB, 80, "waiting for trigger, 99,000,000 samples seen, 0:12, 111111110000000~",
+         PwmOnD0()},
     };
     for (const LineCase& c : cases) {
         const std::string text = ConsoleStatusLine::Text(c.progress, c.room, c.columns, c.lines);
