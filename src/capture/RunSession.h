@@ -112,6 +112,10 @@ private:
     //! A run in segments: the last segment's sidecar and the run's index, for good.
     void WriteIndex(RunObserver& observer, const RunRecord& record);
     SegmentSeries::Setup SegmentSetup() const;
+    bool InSegments() const;
+    //! The file a run given path writes: with --compress path.zst (unless a run in segments,
+    //! which compresses each segment, or a device such as /dev/null, written as it is).
+    std::string CompressedName(const std::string& path) const;
     void RemoveSidecar(RunObserver& observer);
     //! Whether the capture path is a file that has a sidecar beside it: a device or a pipe
     //! (/dev/null) is none, and its folder no place for one.
