@@ -19,7 +19,7 @@ struct BenchOptions {
     std::string digirec;                           //!< The program; empty when not built
     std::string self;                              //!< This program, for its children
     //! The soaks (6, 8) take ten minutes and hours: only when asked for.
-    std::set<int> sections{1, 2, 3, 4, 5, 7};
+    std::set<int> sections{1, 2, 3, 4, 5, 7, 9};
     bool help = false;
 
     //! Throws std::invalid_argument for an unknown option or a bad value.

@@ -13,6 +13,7 @@
 
 #include "BenchOptions.h"
 #include "BulkRegion.h"
+#include "CompressionBench.h"
 #include "FrameWrites.h"
 #include "PipelineBench.h"
 #include "Report.h"
@@ -71,6 +72,7 @@ int RunDriver(bench::BenchOptions options) {
     if (options.sections.count(6)) bench::MeasureSoak(options, report);
     if (options.sections.count(7)) bench::MeasureSegments(options, report);
     if (options.sections.count(8)) bench::MeasureSegmentSoak(options, report);
+    if (options.sections.count(9)) bench::MeasureCompression(options, report);
     report.Summary();
     return report.ExitStatus();
 }
