@@ -76,7 +76,7 @@ std::string SeekableZstdReader::Broken(const std::string& why) const {
 }
 
 std::string SeekableZstdReader::ReadTable() {
-    namespace F = SeekableZstdFormat;
+    using F = SeekableZstdFormat;
     const uint64_t length = file_.Size();
     if (length < F::FooterBytes + F::SkippableHeaderBytes)
         return Broken("it holds only " + GroupedDigits(length) + " bytes");

@@ -72,8 +72,7 @@ void PrintTo(const ModeCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class CompressedRun : public ::testing::TestWithParam<ModeCase> {
-protected:
+struct CompressedRun : ::testing::TestWithParam<ModeCase> {
     QTemporaryDir folder;
     std::string Path(const char* name) const { return folder.filePath(name).toStdString(); }
 };
