@@ -147,9 +147,9 @@ constexpr std::array kCommands{
     CommandEntry{"inspect", "inspect CAPTURE_FILE [--png OUT.png] [options]",
                  "what each channel did, as a table and a picture"},
     CommandEntry{"compress", "compress CAPTURE_FILE",
-                 "write CAPTURE_FILE.zst, the capture compressed, and keep it"},
+                 "write CAPTURE_FILE.zst, the capture compressed"},
     CommandEntry{"decompress", "decompress CAPTURE_FILE.zst",
-                 "write the raw CAPTURE_FILE back, and keep the .zst"},
+                 "write the raw CAPTURE_FILE back from it"},
     CommandEntry{"help", "help [verify|export|inspect|compress|decompress]",
                  "show this help, or a command's"},
 };
