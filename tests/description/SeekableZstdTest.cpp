@@ -62,6 +62,23 @@ std::vector<uint8_t> ReadRange(SeekableZstdReader& reader, uint64_t offset, size
     return out;
 }
 
+//! The Windows build has no zstd library: there the format is neither written nor read.
+template <typename Base>
+struct NeedsZstd : Base {
+    void SetUp() override {
+        if (!SeekableZstdWriter::Available()) GTEST_SKIP() << "this build has no zstd library";
+    }
+};
+
+TEST(SeekableZstd, WithoutAZstdLibraryNothingIsWrittenAndTheWriterSaysWhy) {
+    if (SeekableZstdWriter::Available()) GTEST_SKIP() << "this build has a zstd library";
+    SeekableZstdWriter writer([](const void*, size_t) { return uint32_t{0}; });
+    const uint8_t sample[2] = {1, 2};
+    EXPECT_EQ(writer.Write(sample, 2), 0u);
+    EXPECT_EQ(writer.Finish(), SeekableZstdWriter::CompressionFailed);
+    EXPECT_EQ(writer.FileBytes(), 0u);
+}
+
 struct RoundTripCase {
     const char* name;
     size_t bytes;
@@ -72,7 +89,7 @@ void PrintTo(const RoundTripCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class SeekableZstdRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+class SeekableZstdRoundTrip : public NeedsZstd<::testing::TestWithParam<RoundTripCase>> {};
 
 TEST_P(SeekableZstdRoundTrip, ReadsBackEveryByteAndAnyRangeAcrossFrames) {
     const RoundTripCase& c = GetParam();
@@ -110,7 +127,9 @@ INSTANTIATE_TEST_SUITE_P(SeekableZstd, SeekableZstdRoundTrip,
                              return info.param.name;
                          });
 
-TEST(SeekableZstd, TheStandardToolGivesBackTheContent) {
+using SeekableZstdFile = NeedsZstd<::testing::Test>;
+
+TEST_F(SeekableZstdFile, TheStandardToolGivesBackTheContent) {
     const std::vector<uint8_t> content = Content(3 * kFrame + 12345);
     const std::string path = Scratch("tool.bin.zst");
     WriteSeekable(content, path, 7777);
@@ -137,7 +156,7 @@ void PrintTo(const DamageCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class SeekableZstdDamage : public ::testing::TestWithParam<DamageCase> {};
+class SeekableZstdDamage : public NeedsZstd<::testing::TestWithParam<DamageCase>> {};
 
 TEST_P(SeekableZstdDamage, IsSaidInWords) {
     const DamageCase& c = GetParam();
@@ -193,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                    true}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
 
-TEST(SeekableZstd, AFailedWriteKeepsTheWholeFramesAndWhatIsCutTo) {
+TEST_F(SeekableZstdFile, AFailedWriteKeepsTheWholeFramesAndWhatIsCutTo) {
     // The second frame's write fails (a full disk); the writer is cut back to 1.5 frames of
     // content, and what follows its whole first frame goes out with the finish.
     const std::vector<uint8_t> content = Content(2 * kFrame);
