@@ -181,15 +181,16 @@ TEST_P(SeekableZstdDamage, IsSaidInWords) {
 INSTANTIATE_TEST_SUITE_P(
     SeekableZstd, SeekableZstdDamage,
     ::testing::Values(
-        DamageCase{"CutShort", [](std::vector<uint8_t>& f) { f.resize(f.size() - 1); },
+        DamageCase{"CutShort", [](std::vector<uint8_t>& f) { f.pop_back(); },
                    "is not a complete seekable zstd file: it does not end in a seek table (was "
                    "it cut short, or never finished?)",
                    false},
-        DamageCase{"NoTable", [](std::vector<uint8_t>& f) { f.resize(f.size() - 8 - 2 * 8 - 9); },
+        DamageCase{"NoTable",
+                   [](std::vector<uint8_t>& f) { f.erase(f.end() - (8 + 2 * 8 + 9), f.end()); },
                    "is not a complete seekable zstd file: it does not end in a seek table (was "
                    "it cut short, or never finished?)",
                    false},
-        DamageCase{"Tiny", [](std::vector<uint8_t>& f) { f.resize(3); },
+        DamageCase{"Tiny", [](std::vector<uint8_t>& f) { f.erase(f.begin() + 3, f.end()); },
                    "is not a complete seekable zstd file: it holds only 3 bytes", false},
         DamageCase{"ReservedBits", [](std::vector<uint8_t>& f) { f[f.size() - 5] = 0x04; },
                    "is not a complete seekable zstd file: the seek table's reserved bits are set",

@@ -211,7 +211,7 @@ TEST_P(DamagedCompressedCapture, IsSaidInWordsByVerifyAndInspect) {
 INSTANTIATE_TEST_SUITE_P(
     Compressed, DamagedCompressedCapture,
     ::testing::Values(
-        DamageCase{"CutShort", [](std::string& f) { f.resize(f.size() / 2); },
+        DamageCase{"CutShort", [](std::string& f) { f.erase(f.size() / 2); },
                    "is not a complete seekable zstd file: it does not end in a seek table"},
         DamageCase{"AFrameSpoilt",
                    [](std::string& f) {
