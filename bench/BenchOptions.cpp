@@ -83,16 +83,16 @@ BenchOptions BenchOptions::Parse(int argc, char** argv) {
 }
 
 std::string BenchOptions::Usage() {
-    return "usage: digirec_bench [--help] [--runs N] [--sections 1,2,...,10] [--work-dir DIR]\n"
+    return "usage: digirec_bench [--help] [--runs N] [--sections 1,2,...,11] [--work-dir DIR]\n"
            "                     [--frames N] [--save-mib N] [--run-samples N]\n"
            "                     [--stream-samples N] [--soak-seconds N] [--summary-gib N]\n"
            "                     [--wait-seconds N] [--digirec PATH]\n"
            "  --runs N          repetitions of every measurement (default 5); medians are shown\n"
            "  --sections LIST   1 pipeline capacity, 2 saving, 3 whole run, 4 paced run,\n"
            "                    5 streaming, 6 soak, 7 runs in segments, 8 soak in segments,\n"
-           "                    9 the summary, 10 waiting for a trigger\n"
-           "                    (default 1,2,3,4,5,7: the soaks and 10 take ten minutes and\n"
-           "                    hours, and run once whatever --runs says)\n"
+           "                    9 the summary, 10 waiting for a trigger, 11 compressed\n"
+           "                    captures (default 1,2,3,4,5,7,11: the soaks and 10 take ten\n"
+           "                    minutes and hours, and run once whatever --runs says)\n"
            "  --work-dir DIR    where capture files go: the disk measured (default ./bench-work)\n"
            "  --frames N        frames through the pipeline (default 100000)\n"
            "  --save-mib N      size of the saved capture (default 2048)\n"

@@ -8,7 +8,7 @@ namespace bench {
 
 //! What the driver measures and where; from its command line (see Usage()).
 struct BenchOptions {
-    static constexpr int LastSection = 10;
+    static constexpr int LastSection = 11;
     int runs = 5;                                  //!< Repetitions of every measurement
     uint32_t pipelineFrames = 100'000;             //!< Frames through the pipeline
     uint64_t saveBytes = uint64_t{2} << 30;        //!< Size of the saved capture
@@ -21,9 +21,9 @@ struct BenchOptions {
     std::string workDir = "bench-work";            //!< Files go here: the disk under test
     std::string digirec;                           //!< The program; empty when not built
     std::string self;                              //!< This program, for its children
-    //! The soaks (6, 8) and the wait for a trigger (9) take ten minutes and hours: only when
+    //! The soaks (6, 8) and the wait for a trigger (10) take ten minutes and hours: only when
     //! asked for.
-    std::set<int> sections{1, 2, 3, 4, 5, 7};
+    std::set<int> sections{1, 2, 3, 4, 5, 7, 11};
     bool help = false;
 
     //! Throws std::invalid_argument for an unknown option or a bad value.

@@ -209,8 +209,7 @@ void MeasurePacedRun(const BenchOptions& options, Report& report) {
                 median <= kPacedCpuTarget});
     report.Add(
         {"  capture threads alone", Percent(Median(threadsLoad)), "-", "-", "-", std::nullopt});
-    report.Add(
-        {"  memory made ready", Percent(Median(memoryLoad)), "-", "-", "-", std::nullopt});
+    report.Add({"  memory made ready", Percent(Median(memoryLoad)), "-", "-", "-", std::nullopt});
     report.Add({"  start-up and exit", Percent(Median(startLoad)), "-", "-", "-", std::nullopt});
     report.Add({"wall time", FormatSeconds(Median(wall)), "-", "-", "-", std::nullopt});
     std::vector<double> percents;

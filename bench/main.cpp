@@ -13,6 +13,7 @@
 
 #include "BenchOptions.h"
 #include "BulkRegion.h"
+#include "CompressionBench.h"
 #include "FrameWrites.h"
 #include "PipelineBench.h"
 #include "Report.h"
@@ -75,6 +76,7 @@ int RunDriver(bench::BenchOptions options) {
     if (options.sections.count(8)) bench::MeasureSegmentSoak(options, report);
     if (options.sections.count(9)) bench::MeasureSummary(options, report);
     if (options.sections.count(10)) bench::MeasureTriggerWait(options, report);
+    if (options.sections.count(11)) bench::MeasureCompression(options, report);
     report.Summary();
     return report.ExitStatus();
 }

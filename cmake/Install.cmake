@@ -59,7 +59,7 @@ if(NOT WIN32)
 endif()
 
 # The Debian package: digirec_VERSION_ARCH.deb. Its dependencies are read from what the
-# installed program and library really link (dpkg-shlibdeps): Qt 6 and libzip as linked, the C
+# installed program and library really link (dpkg-shlibdeps): Qt 6, libzip and libzstd as linked, the C
 # and C++ runtimes; the header-only libraries (CLI11, nlohmann-json, xxHash) leave none.
 if(NOT WIN32)
     set(digirec_package_doc ${CMAKE_BINARY_DIR}/package-doc)

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev
-    libxxhash-dev libstb-dev libzip-dev pkg-config
+    libxxhash-dev libstb-dev libzip-dev libzstd-dev zstd pkg-config
     man-db bsdextrautils  # the manual page test renders digirec(1) with man -l and col
     "$@")
 missing=()

@@ -112,6 +112,31 @@ def test_ranges_across_frame_and_segment_boundaries(gappy, tmp_path, kind):
         capture.read(len(expected) - 1, 2)
 
 
+@pytest.mark.parametrize("mode, options", [
+    ("in memory", []),
+    ("streamed", ["--stream"]),
+    ("split", ["--split", "64KiB"]),  # 4 frames a segment
+])
+def test_a_compressed_capture_digirec_made_reads_as_the_raw_one(gappy, record, mode, options):
+    packed = record("packed.bin", "--compress", *options, "--frame-limit", "40", "--simulate",
+                    "unpaced,fail-every=7", status=3)
+    expected = raw_samples(gappy)
+    path = str(packed) if mode == "split" else str(packed) + ".zst"
+    capture = digirec.open(path)
+    assert capture.is_run == (mode == "split")
+    assert len(capture) == len(expected)
+    assert np.array_equal(capture[:], expected)
+    zstd_frame = 1 << 19  # samples a zstd frame holds
+    for start, count in [(PER_FRAME * 4 - 1, 2), (len(expected) - 3, 3), (100, PER_FRAME * 9),
+                         (zstd_frame - 2, 1) if len(expected) > zstd_frame else (0, 0)]:
+        assert np.array_equal(capture.read(start, count), expected[start:start + count])
+    assert capture.gaps() == digirec.open(gappy).gaps()
+    if mode != "split":
+        sidecar = capture.sidecar
+        assert sidecar["file"]["bytes"] == 2 * len(expected)
+        assert sidecar["file"]["compressed"]["bytes"] == os.path.getsize(path)
+
+
 def test_a_seek_table_with_checksums_is_read(tmp_path):
     content = np.arange(50000, dtype="<u2").tobytes()
     path = write_seekable(content, tmp_path / "c.bin.zst", 7777, checksums=True)

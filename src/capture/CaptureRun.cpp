@@ -58,7 +58,11 @@ uint32_t CaptureRun::OpenCaptureFile() {
     fileOpenTried_ = true;
     // A streamed file is this run's from the start: whatever it held goes now. A run in
     // segments writes its first segment first.
-    if (stream_ && split_) return file_->Create(RunIndexFile::SegmentPath(captureFileName_, 1));
+    if (stream_ && split_) {
+        if (split_->compressed) file_->Compress();
+        return file_->Create(RunIndexFile::SegmentPath(captureFileName_, 1, split_->compressed));
+    }
+    if (compress_) file_->Compress();
     return stream_ ? file_->Create(captureFileName_) : file_->Open(captureFileName_);
 }
 
@@ -463,6 +467,10 @@ RunRecord CaptureRun::Record() const {
         r.lastFrameCutTo = collector_->CutTo();
         r.checksumAlgorithm = Xxh3Checksum::AlgorithmName;
         r.checksum = collector_->Checksum().Hex();
+        // A run in segments: each segment's sidecar has its own compressed figures.
+        if (file_->Compressing() && !split_) {
+            r.compressed = {file_->CompressedFigures().bytes, file_->CompressedFigures().checksum};
+        }
         // Every frame read is either in the file or not kept: it came after the collector had
         // stopped, or after the file failed (a streamed file keeps what it took until then).
         // Counted from the file, since a frame handed on at the very moment the collector

@@ -46,6 +46,9 @@ public:
     //! (it runs unsaved, with the frame limit).
     void StreamToFile(uint32_t syncMs);
     bool Streaming() const { return stream_; }
+    //! The capture file is written compressed, in zstd's seekable format (CaptureFile).
+    //! Call before OpenCaptureFile().
+    void Compress() { compress_ = true; }
     //! Streaming into a numbered series of files beside the capture path (SegmentedFrames),
     //! described by setup (the run's start adds the board and its clock). Call with
     //! StreamToFile(), before OpenCaptureFile(): the run's file is the first segment's.
@@ -204,6 +207,7 @@ private:
     std::shared_ptr<platform::MessagePort> window_;
     RunLimits limits_;
     bool stream_ = false;
+    bool compress_ = false;
     uint32_t syncMs_ = 0;
     bool summarize_ = true;
     std::optional<SegmentSeries::Setup> split_;

@@ -13,6 +13,9 @@ struct RunOptions {
     bool sidecar = true;
     //! Write the frames to the capture file while the run goes on (--stream).
     bool stream = false;
+    //! Write the capture compressed, in zstd's seekable format (--compress): CAPTURE_FILE.zst,
+    //! or each segment's name with .zst.
+    bool compress = false;
     //! Streaming in segments (--split, --keep, --keep-free); inactive without --split.
     SplitOptions split;
     //! Streaming: make the file durable this often; 0: leave it to the system.

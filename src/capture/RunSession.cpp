@@ -26,6 +26,19 @@ RunSession::RunSession(DeviceLibrary& device, int32_t deviceIndex, std::string c
     // A streamed run needs no memory per frame, so only a limit asked for applies.
     if (options_.stream) limits_.frameLimit = UINT32_MAX;
     if (options_.frameLimit) limits_.frameLimit = *options_.frameLimit;
+    if (!captureFile_.empty()) captureFile_ = CompressedName(captureFile_);
+}
+
+bool RunSession::InSegments() const {
+    return options_.stream && options_.split.Active();
+}
+
+std::string RunSession::CompressedName(const std::string& path) const {
+    // A run in segments compresses each segment, and its index keeps the capture's name.
+    if (!options_.compress || InSegments()) return path;
+    platform::FileKind kind{};
+    if (platform::KindOf(path, kind) == 0 && kind == platform::FileKind::Other) return path;
+    return path + ".zst";
 }
 
 RunSession::~RunSession() {
@@ -36,12 +49,12 @@ RunSession::~RunSession() {
 
 std::string RunSession::TakeNewCaptureFile() {
     try {
-        captureFile_ =
+        const std::string claimed =
             CaptureFolder(options_.captureFolder).NewCapture(std::chrono::system_clock::now());
-        // A run in segments writes a series beside the name it claimed, never the file itself.
-        if (options_.stream && options_.split.Active()) {
-            (void)platform::AtomicFile::Remove(captureFile_);
-        }
+        captureFile_ = CompressedName(claimed);
+        // A run in segments writes a series beside the name it claimed, and a compressed run
+        // the name with .zst: never the file itself.
+        if (InSegments() || captureFile_ != claimed) (void)platform::AtomicFile::Remove(claimed);
         return {};
     } catch (const std::runtime_error& error) {
         return error.what();
@@ -54,6 +67,7 @@ uint32_t RunSession::OpenCaptureFile() {
     if (options_.trigger.Active()) run_->TriggerOn(options_.trigger);
     if (board_) run_->DescribeBoard(*board_);
     run_->Summarize(options_.sidecar);
+    if (options_.compress) run_->Compress();
     if (options_.stream && !captureFile_.empty()) {
         run_->StreamToFile(static_cast<uint32_t>(std::lround(options_.syncSeconds * 1000.0)));
         if (options_.split.Active()) run_->SplitInto(SegmentSetup());
@@ -225,11 +239,12 @@ SegmentSeries::Setup RunSession::SegmentSetup() const {
     setup.base.simulationSettings = options_.simulationSettings;
     setup.split = options_.split;
     setup.diskSpace = limits_.diskSpace;
+    setup.compressed = options_.compress;
     return setup;
 }
 
 std::string RunSession::SegmentFile(uint32_t index) const {
-    return RunIndexFile::SegmentPath(captureFile_, index);
+    return RunIndexFile::SegmentPath(captureFile_, index, options_.compress);
 }
 
 std::optional<SegmentEntry> RunSession::Segment(uint32_t index) const {

@@ -122,6 +122,10 @@ private:
     //! A run in segments: the last segment's sidecar and the run's index, for good.
     void WriteIndex(RunObserver& observer, const RunRecord& record);
     SegmentSeries::Setup SegmentSetup() const;
+    bool InSegments() const;
+    //! The file a run given path writes: with --compress path.zst (unless a run in segments,
+    //! which compresses each segment, or a device such as /dev/null, written as it is).
+    std::string CompressedName(const std::string& path) const;
     void RemoveSidecar(RunObserver& observer);
     void RemoveSummary(RunObserver& observer);
     //! The capture's summary beside its sidecar, with the gaps the record lists.

@@ -43,6 +43,7 @@ SegmentSeries::SegmentSeries(Setup setup, platform::MessagePort& window)
       indexPath_(RunIndexFile::PathFor(capturePath_)),
       split_(setup.split),
       durable_(setup.durable),
+      compressed_(setup.compressed),
       diskSpace_(setup.diskSpace ? std::move(setup.diskSpace) : platform::QueryDiskSpace),
       window_(window) {
     platform::DiskSpace space;
@@ -61,7 +62,7 @@ SegmentSeries::SegmentSeries(Setup setup, platform::MessagePort& window)
 }
 
 std::string SegmentSeries::SegmentPath(uint32_t index) const {
-    return RunIndexFile::SegmentPath(capturePath_, index);
+    return RunIndexFile::SegmentPath(capturePath_, index, compressed_);
 }
 
 std::string SegmentSeries::SegmentName(uint32_t index) const {
@@ -128,17 +129,24 @@ void SegmentSeries::Closed(const SegmentFigures& figures, CaptureFile& file) {
     // for the disk, so that the run's files never hold more than --keep segments and the one
     // being written.
     ApplyKeep(1);
+    // A compressed segment ends in its last frame and seek table, written before the sync.
+    const uint32_t finishError = file.Finish();
     // What the sidecar will say must be on the disk first.
     const uint32_t syncError = durable_ ? file.Sync() : 0;
     // Closed as soon as it is full, so that it can be read (and let go) while the run goes on,
     // also where an open file can be neither.
     const uint32_t closeError = file.Close();
-    if (syncError != 0 || closeError != 0) {
+    if (const uint32_t error = finishError != 0 ? finishError
+                               : syncError != 0 ? syncError
+                                                : closeError) {
         Problem("Cannot close the segment \"" + SegmentPath(figures.index) +
-                "\": " + CaptureFile::ErrorText(syncError != 0 ? syncError : closeError) +
-                ". Its sidecar says what it should hold.");
+                "\": " + CaptureFile::ErrorText(error) + ". Its sidecar says what it should hold.");
     }
-    Absorb(figures);
+    SegmentFigures closed = figures;
+    if (file.Compressing()) {
+        closed.compressed = {file.CompressedFigures().bytes, file.CompressedFigures().checksum};
+    }
+    Absorb(closed);
     const auto now = std::chrono::system_clock::now();
     current_.stopReason = StopReason::Split;
     current_.stoppedUtc = platform::UtcTimeText(now);
@@ -169,6 +177,7 @@ void SegmentSeries::Absorb(const SegmentFigures& figures) {
     current_.bytesInFile = figures.bytes;
     current_.samplesInFile = figures.bytes / 2;
     current_.checksum = figures.checksum;
+    if (figures.compressed) current_.compressed = figures.compressed;
     const double hz = current_.sampleClockHz;
     current_.durationSeconds = hz > 0.0
                                    ? static_cast<double>(current_.samplesInFile) / hz
@@ -340,6 +349,7 @@ std::vector<std::string> SegmentSeries::Finish(const RunRecord& run,
         index_.run.samplesInFile = bytes / 2;
         index_.run.checksumAlgorithm.clear();
         index_.run.checksum.clear();
+        index_.run.compressed.reset();
         index_.ended = true;
     }
     WriteSidecar();

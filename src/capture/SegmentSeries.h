@@ -26,6 +26,8 @@ struct SegmentFigures {
     uint64_t bytes = 0;    //!< In its file (for a sync: made durable)
     uint64_t frames = 0;   //!< Frames in its file
     std::string checksum;  //!< XXH3-64 of those bytes, as hex
+    //! A compressed segment once its file is finished: the file's own figures.
+    std::optional<RunRecord::CompressedFile> compressed;
     //! Failed and short frames noted since its last figures, atSample counted in the run.
     FrameNoteFeed::Notes notes;
     //! Once it holds all it will: the summary of its samples (without its gaps).
@@ -55,6 +57,8 @@ public:
         //! capture is: a sidecar made durable would, on common file systems, force everything
         //! written before it out to the disk as well, and the run would go at the disk's pace.
         bool durable = false;
+        //! The segments are written compressed (their names end in .zst).
+        bool compressed = false;
     };
 
     SegmentSeries(Setup setup, platform::MessagePort& window);
@@ -107,8 +111,12 @@ public:
     };
     Counts SegmentCounts() const;
 
-private:
+    //! Segment index's file (beside the capture path; .zst when compressed).
     std::string SegmentPath(uint32_t index) const;
+    //! The segments are written compressed.
+    bool Compressed() const { return compressed_; }
+
+private:
     std::string SegmentName(uint32_t index) const;
     //! Adds the figures to the open segment's record and its entry.
     void Absorb(const SegmentFigures& figures);
@@ -131,6 +139,7 @@ private:
     const std::string indexPath_;
     const SplitOptions split_;
     const bool durable_;
+    const bool compressed_;
     DiskSpaceQuery diskSpace_;
     platform::MessagePort& window_;
     uint64_t keepFree_ = 0;

@@ -117,8 +117,8 @@ bool SegmentedFrames::MoveOn() {
     const uint32_t index = SegmentIndex() + 1;
     owned_ = std::make_unique<CaptureFile>();
     file_ = owned_.get();
-    if (const uint32_t error =
-            owned_->Create(RunIndexFile::SegmentPath(series_->CapturePath(), index))) {
+    if (series_->Compressed()) owned_->Compress();
+    if (const uint32_t error = owned_->Create(series_->SegmentPath(index))) {
         Fail(SaveStage::Write, error);
         Drop();
         return false;
@@ -140,6 +140,10 @@ void SegmentedFrames::Synced() {
 
 FrameSink::Result SegmentedFrames::Finish() {
     WriteAll();
+    // A compressed segment ends in its last frame and seek table, before any sync.
+    if (Accepting()) {
+        if (const uint32_t error = file_->Finish()) Fail(SaveStage::Write, error);
+    }
     // With --sync the last segment is made durable as every other one, before its sidecar
     // says closed.
     if (Accepting() && series_->Durable()) {
@@ -147,6 +151,10 @@ FrameSink::Result SegmentedFrames::Finish() {
     }
     SegmentFigures figures = Figures(UINT64_MAX);
     figures.summary = std::make_shared<const SampleSummary>(TakeSummary());
+    if (file_->Compressing()) {
+        figures.compressed = {file_->CompressedFigures().bytes,
+                              file_->CompressedFigures().checksum};
+    }
     closer_->Add([series = series_, figures = std::move(figures)] { series->Written(figures); });
     const Result result = CloseAndReport();
     closer_->TellToEnd();

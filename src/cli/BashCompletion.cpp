@@ -112,8 +112,9 @@ _digirec_complete() {
         verify) options="@VERIFY@" ;;
         export) options="@EXPORT@" ;;
         inspect) options="@INSPECT@" ;;
+        compress | decompress) options="@CONVERT@" ;;
         help)
-            (( ${#words[@]} == 3 )) && COMPREPLY=($(compgen -W "verify export inspect" -- "$cur"))
+            (( ${#words[@]} == 3 )) && COMPREPLY=($(compgen -W "verify export inspect compress decompress" -- "$cur"))
             return
             ;;
         *) options="@RECORD@" ;;
@@ -147,6 +148,7 @@ complete -F _digirec digirec
     put("@VERIFY@", Words(VerifyOptionTable()));
     put("@EXPORT@", Words(ExportOptionTable()));
     put("@INSPECT@", Words(InspectOptionTable()));
+    put("@CONVERT@", Words(ConvertOptionTable()));
     put("@RECORD@", Words(RecordOptionTable()));
     put("@COMMANDS@", joined(commandNames));
     return script;

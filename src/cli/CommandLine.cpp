@@ -3,6 +3,7 @@
 #include "cli/CountText.h"
 #include "cli/OptionTable.h"
 #include "description/DurationText.h"
+#include "description/SeekableZstdWriter.h"
 #include "platform/FileKind.h"
 
 #include <CLI/CLI.hpp>
@@ -380,7 +381,8 @@ CommandLine ParseRecord(const std::vector<std::string>& arguments) {
                      {"--headless", &result.headless},
                      {"--quiet", &result.quiet},
                      {"--no-sidecar", &result.noSidecar},
-                     {"--stream", &result.stream}};
+                     {"--stream", &result.stream},
+                     {"--compress", &result.compress}};
     actions.values = {
         {"--device-library", [&](const std::string& v) { result.deviceLibrary = v; }},
         {"--simulate", [&](const std::string& v) { result.simulate = v; }},
@@ -448,6 +450,11 @@ CommandLine ParseRecord(const std::vector<std::string>& arguments) {
         throw std::invalid_argument("--sync applies to --stream only");
     }
     if (result.json && !result.list) throw std::invalid_argument("--json applies to --list only");
+    if (result.compress && !SeekableZstdWriter::Available()) {
+        throw std::invalid_argument(
+            "--compress is not in this build: it has no zstd library and records raw captures "
+            "(digirec compress, on Linux, compresses them)");
+    }
     if (result.list && !result.captureFile.empty()) {
         throw std::invalid_argument("--list records nothing: no CAPTURE_FILE with it");
     }
@@ -558,6 +565,23 @@ CommandLine ParseInspect(const std::vector<std::string>& arguments) {
     return result;
 }
 
+CommandLine ParseConvert(const std::vector<std::string>& arguments, bool compress) {
+    CommandLine result;
+    result.command = compress ? CommandLine::Command::Compress : CommandLine::Command::Decompress;
+    ConvertOptions& options = result.convert;
+    options.compress = compress;
+    CLI::App app;
+    Prepare(app);
+    const CLI::Option* positionals = AddPositionals(app);
+    AddOptions(app, ConvertOptionTable(), {{{"--help", &result.help}}, {}});
+    if (Parse(app, arguments)) {
+        options.captureFile = OnePath(*positionals);
+        return result;
+    }
+    options.captureFile = RequiredPath(*positionals, compress ? "compress" : "decompress");
+    return result;
+}
+
 CommandLine ParseHelp(const std::vector<std::string>& arguments) {
     CommandLine result;
     result.command = CommandLine::Command::Help;
@@ -570,9 +594,14 @@ CommandLine ParseHelp(const std::vector<std::string>& arguments) {
         result.helpTopic = CommandLine::Command::Export;
     } else if (topic == "inspect") {
         result.helpTopic = CommandLine::Command::Inspect;
+    } else if (topic == "compress") {
+        result.helpTopic = CommandLine::Command::Compress;
+    } else if (topic == "decompress") {
+        result.helpTopic = CommandLine::Command::Decompress;
     } else if (topic != "help") {
-        throw std::invalid_argument("there is no command " + topic +
-                                    " (digirec help verify, export or inspect)");
+        throw std::invalid_argument(
+            "there is no command " + topic +
+            " (digirec help verify, export, inspect, compress or decompress)");
     }
     return result;
 }
@@ -592,6 +621,10 @@ std::string Synopsis(CommandLine::Command command) {
             return "digirec " + std::string(SynopsisOf("export"));
         case CommandLine::Command::Inspect:
             return "digirec " + std::string(SynopsisOf("inspect"));
+        case CommandLine::Command::Compress:
+            return "digirec " + std::string(SynopsisOf("compress"));
+        case CommandLine::Command::Decompress:
+            return "digirec " + std::string(SynopsisOf("decompress"));
         case CommandLine::Command::Help:
             return "digirec " + std::string(SynopsisOf("help"));
         case CommandLine::Command::Record:
@@ -611,6 +644,8 @@ CommandLine::Command ChosenCommand(const std::vector<std::string>& arguments) {
     if (arguments.front() == "verify") return CommandLine::Command::Verify;
     if (arguments.front() == "export") return CommandLine::Command::Export;
     if (arguments.front() == "inspect") return CommandLine::Command::Inspect;
+    if (arguments.front() == "compress") return CommandLine::Command::Compress;
+    if (arguments.front() == "decompress") return CommandLine::Command::Decompress;
     if (arguments.front() == "help") return CommandLine::Command::Help;
     return CommandLine::Command::Record;
 }
@@ -625,6 +660,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             return ParseExport(rest);
         case CommandLine::Command::Inspect:
             return ParseInspect(rest);
+        case CommandLine::Command::Compress:
+            return ParseConvert(rest, true);
+        case CommandLine::Command::Decompress:
+            return ParseConvert(rest, false);
         case CommandLine::Command::Help:
             return ParseHelp(rest);
         case CommandLine::Command::Record:
@@ -735,6 +774,39 @@ std::string InspectHelpText() {
            "  2  a usage error\n";
 }
 
+std::string ConvertHelpText(bool compress) {
+    std::string text =
+        UsageText(compress ? CommandLine::Command::Compress : CommandLine::Command::Decompress);
+    if (compress) {
+        text +=
+            "Writes CAPTURE_FILE.zst: the capture in zstd's seekable format, which\n"
+            "verify, inspect, export and zstd -d read, with its sidecar\n"
+            "CAPTURE_FILE.zst.json (the samples' checksum and the compressed file's).\n";
+    } else {
+        text +=
+            "Writes the raw CAPTURE_FILE back from CAPTURE_FILE.zst, with its sidecar\n"
+            "CAPTURE_FILE.json.\n";
+    }
+    text +=
+        "What it writes is read back and checked against the source's samples, and\n"
+        "the source's against its sidecar, before it is given its name. The source\n"
+        "is kept (remove it yourself once you no longer want it); a file already at\n"
+        "the new name is never replaced. A run in segments is not converted.\n"
+#ifdef _WIN32
+        "Not in this Windows build, which has no zstd library: digirec on Linux\n"
+        "converts its captures.\n"
+#endif
+        "\n"
+        "Options:\n" +
+        OptionLines(ConvertOptionTable(), kHelpColumn) +
+        "\n"
+        "Exit status:\n"
+        "  0  converted and checked\n"
+        "  1  it could not be (it says why; nothing is left half written)\n"
+        "  2  a usage error\n";
+    return text;
+}
+
 std::string HelpFor(CommandLine::Command topic, std::string_view simulationHelp) {
     switch (topic) {
         case CommandLine::Command::Verify:
@@ -743,6 +815,10 @@ std::string HelpFor(CommandLine::Command topic, std::string_view simulationHelp)
             return ExportHelpText();
         case CommandLine::Command::Inspect:
             return InspectHelpText();
+        case CommandLine::Command::Compress:
+            return ConvertHelpText(true);
+        case CommandLine::Command::Decompress:
+            return ConvertHelpText(false);
         case CommandLine::Command::Help:
         case CommandLine::Command::Record:
             break;

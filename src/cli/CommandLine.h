@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "capture/TriggerCondition.h"
+#include "commands/ConvertOptions.h"
 #include "commands/ExportOptions.h"
 #include "commands/InspectOptions.h"
 #include "commands/VerifyOptions.h"
@@ -15,7 +16,7 @@
 //! commands that work on a capture afterwards (digirec verify ..., digirec export ...).
 struct CommandLine {
     //! What digirec is to do: the first argument "verify", "export" or "help" chooses a command.
-    enum class Command { Record, Verify, Export, Inspect, Help };
+    enum class Command { Record, Verify, Export, Inspect, Compress, Decompress, Help };
 
     Command command = Command::Record;
 
@@ -25,6 +26,7 @@ struct CommandLine {
     std::string simulate;       //!< --simulate: the simulated board's settings, as given
     bool headless = false;      //!< --headless: run without a window
     bool noSidecar = false;     //!< --no-sidecar: write no CAPTURE_FILE.json beside the capture
+    bool compress = false;      //!< --compress: write the capture in zstd's seekable format
     bool stream = false;        //!< --stream: write the frames to the file while the run goes on
     double syncSeconds = 0;     //!< --sync: with --stream, flush to the disk this often; 0: never
     std::optional<uint64_t> splitBytes;     //!< --split SIZE: bytes per segment at most
@@ -55,6 +57,7 @@ struct CommandLine {
     VerifyOptions verify;         //!< digirec verify's arguments (Command::Verify only)
     ExportOptions exportOptions;  //!< digirec export's arguments (Command::Export only)
     InspectOptions inspect;       //!< digirec inspect's arguments (Command::Inspect only)
+    ConvertOptions convert;  //!< digirec compress's or decompress's (Command::Compress, Decompress)
 };
 
 //! The command that the arguments after the program name choose: their first one alone.
@@ -79,6 +82,9 @@ std::string HelpText(std::string_view simulationHelp);
 
 //! `digirec verify --help`: its synopsis, what it checks, its options and exit statuses.
 std::string VerifyHelpText();
+
+//! `digirec compress --help` and `digirec decompress --help`.
+std::string ConvertHelpText(bool compress);
 
 //! `digirec export --help`: its synopsis, the formats, its options and exit statuses.
 std::string ExportHelpText();

@@ -42,6 +42,17 @@ constexpr std::array kRecordOptions{
     OptionEntry{"", "--sync", "SECONDS",
                 "with --stream: make sure every SECONDS that what is\n"
                 "written has reached the disk"},
+#ifdef _WIN32
+    OptionEntry{"", "--compress", "",
+                "not in this Windows build, which has no zstd library and\n"
+                "records raw captures (digirec compress on Linux compresses\n"
+                "them)"},
+#else
+    OptionEntry{"", "--compress", "",
+                "write the capture compressed, as CAPTURE_FILE.zst in zstd's\n"
+                "seekable format (zstd -d gives the raw file back); with\n"
+                "--split each segment is compressed"},
+#endif
     OptionEntry{"", "--split", "SIZE|DURATION",
                 "with --stream (implied): write the capture as a series of\n"
                 "files beside CAPTURE_FILE, each closed at SIZE (64MiB,\n"
@@ -136,6 +147,8 @@ constexpr std::array kInspectOptions{
     kHelp,
 };
 
+constexpr std::array kConvertOptions{kHelp};
+
 constexpr std::array kCommands{
     CommandEntry{"verify", "verify [--counter] [--repair] CAPTURE_FILE",
                  "check a capture against its CAPTURE_FILE.json"},
@@ -148,7 +161,12 @@ constexpr std::array kCommands{
 #endif
     CommandEntry{"inspect", "inspect CAPTURE_FILE [--png OUT.png] [options]",
                  "what each channel did, as a table and a picture"},
-    CommandEntry{"help", "help [verify|export|inspect]", "show this help, or a command's"},
+    CommandEntry{"compress", "compress CAPTURE_FILE",
+                 "write CAPTURE_FILE.zst, the capture compressed"},
+    CommandEntry{"decompress", "decompress CAPTURE_FILE.zst",
+                 "write the raw CAPTURE_FILE back from it"},
+    CommandEntry{"help", "help [verify|export|inspect|compress|decompress]",
+                 "show this help, or a command's"},
 };
 
 constexpr std::array<std::pair<int, std::string_view>, 4> kRecordExitStatuses{{
@@ -174,6 +192,9 @@ std::span<const OptionEntry> ExportOptionTable() {
 }
 std::span<const OptionEntry> InspectOptionTable() {
     return kInspectOptions;
+}
+std::span<const OptionEntry> ConvertOptionTable() {
+    return kConvertOptions;
 }
 std::span<const CommandEntry> CommandTable() {
     return kCommands;

@@ -36,6 +36,8 @@ std::span<const OptionEntry> VerifyOptionTable();
 std::span<const OptionEntry> ExportOptionTable();
 //! The options of digirec inspect.
 std::span<const OptionEntry> InspectOptionTable();
+//! The options of digirec compress and decompress.
+std::span<const OptionEntry> ConvertOptionTable();
 //! The commands besides recording.
 std::span<const CommandEntry> CommandTable();
 //! The exit statuses of a run without a window: status, then its meaning in lines.

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "commands/CounterCheck.h"
 #include "commands/RunVerifier.h"
 #include "description/GroupedDigits.h"
 #include "description/RunRecord.h"
+#include "description/SeekableZstdReader.h"
 #include "description/Sidecar.h"
 #include "description/Xxh3Checksum.h"
 #include "export/CaptureSet.h"
@@ -57,10 +59,22 @@ std::string Unlisted(const RunRecord& r) {
     return text;
 }
 
-//! Reads the first bytes bytes of file into checksum (and counter, when given). Returns 0 or the
-//! system's error code.
-uint32_t ReadThrough(platform::InputFile& file, uint64_t bytes, Xxh3Checksum& checksum,
-                     CounterCheck* counter) {
+//! Reads the next bytes of the capture's samples into to; got: how many (0 at the end). Empty,
+//! or why not, in words.
+using ReadFn = std::function<std::string(uint8_t* to, size_t bytes, size_t& got)>;
+
+//! Reads a file as it is.
+ReadFn FileReader(platform::InputFile& file) {
+    return [&file](uint8_t* to, size_t bytes, size_t& got) {
+        const uint32_t error = file.Read(to, bytes, got);
+        return error != 0 ? platform::ErrorText(error) : std::string();
+    };
+}
+
+//! Reads the first bytes bytes of the samples into checksum (and counter, when given). Empty,
+//! or why they cannot be read.
+std::string ReadThrough(const ReadFn& read, uint64_t bytes, Xxh3Checksum& checksum,
+                        CounterCheck* counter) {
     // uint16_t storage so that the counter check reads whole samples at their natural alignment;
     // one byte left over from a read that ended inside a sample waits at the start.
     const auto block = std::make_unique<uint16_t[]>(kBlockBytes / 2 + 1);
@@ -70,7 +84,8 @@ uint32_t ReadThrough(platform::InputFile& file, uint64_t bytes, Xxh3Checksum& ch
     while (left > 0) {
         size_t got = 0;
         const auto ask = static_cast<size_t>(std::min<uint64_t>(left, kBlockBytes));
-        if (const uint32_t error = file.Read(blockBytes + pending, ask, got)) return error;
+        if (std::string problem = read(blockBytes + pending, ask, got); !problem.empty())
+            return problem;
         if (got == 0) break;
         checksum.Update(blockBytes + pending, got);
         left -= got;
@@ -80,7 +95,7 @@ uint32_t ReadThrough(platform::InputFile& file, uint64_t bytes, Xxh3Checksum& ch
         pending = have % 2;
         if (pending != 0) blockBytes[0] = blockBytes[have - 1];
     }
-    return 0;
+    return {};
 }
 
 void ReportCounter(const CounterCheck& counter, const RunRecord& r, Verdict& verdict) {
@@ -126,9 +141,11 @@ void SayOpen(uint64_t size, const RunRecord& r, Verdict& verdict) {
     verdict.lines.push_back(line);
 }
 
-void CheckContents(platform::InputFile& file, const RunRecord& r, const VerifyOptions& options,
-                   bool open, Verdict& verdict, CaptureVerifier::Ends* ends) {
-    const uint64_t size = file.Size();
+//! The samples, size bytes of them, read by read: their length and checksum against the
+//! sidecar's, and the counter.
+void CheckContents(uint64_t size, const ReadFn& read, const RunRecord& r,
+                   const VerifyOptions& options, bool open, Verdict& verdict,
+                   CaptureVerifier::Ends* ends) {
     if (size < r.bytesInFile) {
         Fail(verdict, Problem::Truncated,
              "the capture file is truncated: it has " + GroupedDigits(size) +
@@ -148,9 +165,9 @@ void CheckContents(platform::InputFile& file, const RunRecord& r, const VerifyOp
     Xxh3Checksum checksum;
     std::unique_ptr<CounterCheck> counter;
     if (options.counter) counter = std::make_unique<CounterCheck>(CounterCheckFor(r));
-    if (const uint32_t error = ReadThrough(file, r.bytesInFile, checksum, counter.get())) {
-        Fail(verdict, Problem::CaptureUnreadable,
-             "the capture file cannot be read: " + platform::ErrorText(error));
+    if (std::string problem = ReadThrough(read, r.bytesInFile, checksum, counter.get());
+        !problem.empty()) {
+        Fail(verdict, Problem::CaptureUnreadable, "the capture file cannot be read: " + problem);
         return;
     }
     const std::string measured = checksum.Hex();
@@ -171,6 +188,52 @@ void CheckContents(platform::InputFile& file, const RunRecord& r, const VerifyOp
     if (!counter) return;
     ReportCounter(*counter, r, verdict);
     if (ends != nullptr) *ends = {counter->Fed(), counter->First(), counter->Last()};
+}
+
+//! A compressed file's own length and checksum against the sidecar's figures for it.
+void CheckCompressedFile(platform::InputFile& file, const RunRecord& r, Verdict& verdict) {
+    if (!r.compressed) {
+        verdict.lines.push_back("the sidecar gives no figures of the compressed file itself");
+        return;
+    }
+    Xxh3Checksum checksum;
+    const ReadFn read = FileReader(file);
+    if (std::string problem = ReadThrough(read, file.Size(), checksum, nullptr); !problem.empty()) {
+        Fail(verdict, Problem::CaptureUnreadable, "the compressed file cannot be read: " + problem);
+        return;
+    }
+    if (file.Size() != r.compressed->bytes || checksum.Hex() != r.compressed->checksum) {
+        Fail(verdict, Problem::Changed,
+             "the compressed file has changed: it has " + GroupedDigits(file.Size()) +
+                 " bytes, checksum " + checksum.Hex() + "; the sidecar says " +
+                 GroupedDigits(r.compressed->bytes) + " bytes, checksum " + r.compressed->checksum);
+        return;
+    }
+    verdict.lines.push_back("the compressed file holds: " + GroupedDigits(file.Size()) +
+                            " bytes, checksum " + checksum.Hex() + " (" +
+                            (file.Size() > 0 ? std::to_string(r.bytesInFile / file.Size()) : "0") +
+                            "x smaller than its samples)");
+}
+
+//! A compressed capture (zstd's seekable format): the file as written, then its samples
+//! decompressed as any reader sees them.
+void CheckCompressed(const std::string& path, platform::InputFile& file, const RunRecord& r,
+                     const VerifyOptions& options, bool open, Verdict& verdict,
+                     CaptureVerifier::Ends* ends) {
+    CheckCompressedFile(file, r, verdict);
+    SeekableZstdReader zstd;
+    if (std::string problem = zstd.Open(path); !problem.empty()) {
+        Fail(verdict, Problem::CaptureUnreadable, problem);
+        return;
+    }
+    uint64_t at = 0;
+    const ReadFn read = [&zstd, &at](uint8_t* to, size_t bytes, size_t& got) {
+        got = static_cast<size_t>(std::min<uint64_t>(bytes, zstd.ContentBytes() - at));
+        std::string problem = zstd.Read(at, to, got);
+        at += got;
+        return problem;
+    };
+    CheckContents(zstd.ContentBytes(), read, r, options, open, verdict, ends);
 }
 
 bool CaptureFileMissing(const std::string& path) {
@@ -226,5 +289,10 @@ void CaptureVerifier::CheckFile(const std::string& path, const RunRecord& record
                      : "the capture file cannot be opened: " + platform::ErrorText(error));
         return;
     }
-    CheckContents(file, record, options, open, verdict, ends);
+    if (path.ends_with(".zst")) {
+        CheckCompressed(path, file, record, options, open, verdict, ends);
+        return;
+    }
+    const ReadFn read = FileReader(file);
+    CheckContents(file.Size(), read, record, options, open, verdict, ends);
 }

@@ -80,6 +80,13 @@ bool CloseOpenSegment(const CaptureSet& set, SegmentEntry& entry, const std::str
         result.lines.push_back(Name(entry) + ": cannot be put right: " + sidecar.problem);
         return false;
     }
+    if (path.ends_with(".zst")) {
+        // Its seek table is written at its close: a compressed segment left open has none.
+        result.lines.push_back(Name(entry) +
+                               ": cannot be put right: a compressed segment left "
+                               "open has no seek table; zstd -d gives back its whole frames");
+        return false;
+    }
     Contents contents;
     if (std::string problem = ReadThrough(path, contents); !problem.empty()) {
         result.lines.push_back(Name(entry) + ": cannot be put right: " + problem);

@@ -129,7 +129,10 @@ std::string RunIndexFile::PathFor(const std::string& capturePath) {
     return capturePath + ".json";
 }
 
-std::string RunIndexFile::SegmentPath(const std::string& capturePath, uint32_t index) {
+std::string RunIndexFile::SegmentPath(const std::string& capturePath, uint32_t index,
+                                      bool compressed) {
+    // A compressed segment is the raw one's name with .zst after it, as zstd names its files.
+    if (compressed) return SegmentPath(capturePath, index) + ".zst";
     char number[16];
     std::snprintf(number, sizeof number, ".%06u", static_cast<unsigned>(index));
     // The extension is the last dot's in the file name, not in a folder's ("run.d/cap"), and

@@ -15,7 +15,8 @@ public:
     //! The path of segment index (from 1) of the run whose capture path is capturePath: the
     //! number, six digits or more, before the file name's last extension ("cap.000001.bin"),
     //! or at its end when it has none ("cap.000001").
-    static std::string SegmentPath(const std::string& capturePath, uint32_t index);
+    static std::string SegmentPath(const std::string& capturePath, uint32_t index,
+                                   bool compressed = false);
 
     //! The index as JSON text.
     static std::string ToJson(const RunIndex& index);

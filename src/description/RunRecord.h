@@ -66,6 +66,14 @@ struct RunRecord {
     std::string checksumAlgorithm;  //!< "XXH3-64"
     std::string checksum;           //!< 16 lower-case hex digits, as xxhsum -H3 prints it
 
+    //! A capture file compressed in zstd's seekable format: the file's own length and
+    //! checksum (same algorithm). The figures above are the raw samples' it holds.
+    struct CompressedFile {
+        uint64_t bytes = 0;
+        std::string checksum;
+    };
+    std::optional<CompressedFile> compressed;
+
     //! A segment of a run in segments: its place in the run. The rest of the record then
     //! describes the segment as a capture of its own (its frames, gaps at its own samples,
     //! its file), and run.stop_reason is "split" for every segment but the last.

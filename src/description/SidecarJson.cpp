@@ -256,6 +256,12 @@ ordered_json SidecarJson::Object(const RunRecord& r, const char* formatName, int
     file["bytes"] = r.bytesInFile;
     if (r.lastFrameCutTo > 0) file["last_frame_cut_to_samples"] = r.lastFrameCutTo;
     file["checksum"] = {{"algorithm", r.checksumAlgorithm}, {"value", r.checksum}};
+    if (r.compressed) {
+        file["compressed"] = {
+            {"format", "zstd seekable"},
+            {"bytes", r.compressed->bytes},
+            {"checksum", {{"algorithm", r.checksumAlgorithm}, {"value", r.compressed->checksum}}}};
+    }
     j["file"] = std::move(file);
     j["average_samples_per_second"] = r.averageSamplesPerSecond;
     return j;
@@ -318,6 +324,11 @@ RunRecord SidecarJson::RecordFrom(const JsonField& j) {
     if (!file["checksum"].IsNull()) {
         r.checksumAlgorithm = file["checksum"]["algorithm"].Text();
         r.checksum = file["checksum"]["value"].Text();
+    }
+    if (file.HasValue("compressed")) {
+        const JsonField compressed = file["compressed"];
+        r.compressed = RunRecord::CompressedFile{compressed["bytes"].WholeNumber<uint64_t>(),
+                                                 compressed["checksum"]["value"].Text()};
     }
     r.averageSamplesPerSecond = j["average_samples_per_second"].Number();
     if (j.HasValue("segment")) r.segment = SegmentFrom(j["segment"]);

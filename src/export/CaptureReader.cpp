@@ -18,8 +18,13 @@ std::string SegmentName(const SegmentEntry& entry) {
 
 }  // namespace
 
+bool CaptureReader::IsCompressed(const std::string& path) {
+    return path.ends_with(".zst");
+}
+
 std::string CaptureReader::Open(const std::string& path) {
     file_.Close();
+    zstd_.Close();
     pieces_.clear();
     notKept_.clear();
     notKeptNumbers_.clear();
@@ -44,11 +49,17 @@ std::string CaptureReader::OpenOneFile(const std::string& path) {
     std::error_code ignored;
     if (std::filesystem::is_directory(platform::Utf8Path(path), ignored))
         return path + ": is a folder, not a capture file";
-    if (const uint32_t error = file_.Open(path)) return Fail(path, "cannot be opened", error);
-    bytes_ = file_.Size();
+    const bool compressed = IsCompressed(path);
+    if (compressed) {
+        if (std::string problem = zstd_.Open(path); !problem.empty()) return problem;
+        bytes_ = zstd_.ContentBytes();
+    } else {
+        if (const uint32_t error = file_.Open(path)) return Fail(path, "cannot be opened", error);
+        bytes_ = file_.Size();
+    }
     samples_ = bytes_ / 2;
     halfSample_ = bytes_ % 2 != 0;
-    pieces_.push_back({path, 0, samples_, {}});
+    pieces_.push_back({path, 0, samples_, {}, compressed});
     return {};
 }
 
@@ -68,16 +79,32 @@ std::string CaptureReader::OpenSegments() {
             continue;
         }
         const std::string path = set_.SegmentPath(entry);
-        platform::InputFile file;
-        if (const uint32_t error = file.Open(path)) {
+        const bool compressed = IsCompressed(path);
+        uint64_t size = 0;
+        uint32_t error = 0;
+        std::string problem;
+        if (compressed) {
+            SeekableZstdReader zstd;
+            problem = zstd.Open(path, &error);
+            size = zstd.ContentBytes();
+            // A compressed segment still being written has no seek table yet: nothing of it
+            // can be read until it is closed.
+            if (!problem.empty() && error == 0 && entry.state != State::Closed) problem.clear();
+        } else {
+            platform::InputFile file;
+            error = file.Open(path);
+            size = file.Size();
+            if (error != 0) problem = Fail(path, "cannot be opened", error);
+        }
+        if (!problem.empty()) {
             return platform::InputFile::IsNotFound(error)
                        ? set_.CapturePath() + ": " + SegmentName(entry) +
                              " is missing (digirec verify tells what else is amiss)"
-                       : Fail(path, "cannot be opened", error);
+                       : problem;
         }
         // A closed segment is read as far as the index has it; one still open (being written,
         // or left so by a run that did not end) as far as it holds whole samples now.
-        uint64_t samples = file.Size() / 2;
+        uint64_t samples = size / 2;
         if (entry.state == State::Closed) {
             if (samples < entry.samples) {
                 return path + ": holds " + GroupedDigits(samples) + " samples, the run's index " +
@@ -85,11 +112,13 @@ std::string CaptureReader::OpenSegments() {
             }
             samples = entry.samples;
         } else {
-            halfSample_ = halfSample_ || file.Size() % 2 != 0;
+            halfSample_ = halfSample_ || size % 2 != 0;
         }
-        if (samples > 0)
+        if (samples > 0) {
             pieces_.push_back({path, samples_, samples,
-                               entry.state == State::Closed ? entry.checksum : std::string()});
+                               entry.state == State::Closed ? entry.checksum : std::string(),
+                               compressed});
+        }
         samples_ += samples;
     }
     bytes_ = 2 * samples_;
@@ -197,11 +226,20 @@ std::string CaptureReader::Seek(uint64_t sample) {
 
 std::string CaptureReader::EnterPiece(size_t piece, uint64_t at) {
     const Piece& target = pieces_[piece];
-    if (piece != piece_ || !file_.IsOpen()) {
+    if (piece != piece_ || !(file_.IsOpen() || zstd_.IsOpen())) {
         file_.Close();
+        zstd_.Close();
         piece_ = piece;
-        if (const uint32_t error = file_.Open(target.path))
+        if (target.compressed) {
+            if (std::string problem = zstd_.Open(target.path); !problem.empty())
+                return problem_ = problem;
+        } else if (const uint32_t error = file_.Open(target.path)) {
             return Fail(target.path, "cannot be opened", error);
+        }
+    }
+    if (target.compressed) {
+        zstdAt_ = 2 * at;
+        return {};
     }
     if (const uint32_t error = file_.Seek(2 * at))
         return Fail(target.path, "cannot be read", error);
@@ -224,8 +262,8 @@ size_t CaptureReader::Read(std::span<uint16_t> block) {
         }
         const auto ask = static_cast<size_t>(std::min<uint64_t>(2 * wanted, pieceEnd) - have);
         size_t got = 0;
-        if (const uint32_t error = file_.Read(bytes + have, ask, got)) {
-            Fail(piece.path, "cannot be read", error);
+        if (std::string problem = ReadPiece(bytes + have, ask, got); !problem.empty()) {
+            problem_ = problem;
             return 0;
         }
         if (got == 0) {
@@ -244,6 +282,20 @@ size_t CaptureReader::Read(std::span<uint16_t> block) {
     }
     next_ += wanted;
     return wanted;
+}
+
+std::string CaptureReader::ReadPiece(char* to, size_t bytes, size_t& got) {
+    const Piece& piece = pieces_[piece_];
+    if (!piece.compressed) {
+        if (const uint32_t error = file_.Read(to, bytes, got))
+            return Fail(piece.path, "cannot be read", error);
+        return {};
+    }
+    got = static_cast<size_t>(
+        std::min<uint64_t>(bytes, zstd_.ContentBytes() - std::min(zstd_.ContentBytes(), zstdAt_)));
+    if (std::string problem = zstd_.Read(zstdAt_, to, got); !problem.empty()) return problem;
+    zstdAt_ += got;
+    return {};
 }
 
 bool CaptureReader::Stopped() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "description/RunRecord.h"
+#include "description/SeekableZstdReader.h"
 #include "export/CaptureSet.h"
 #include "export/SampleGap.h"
 #include "platform/InputFile.h"
@@ -20,6 +21,9 @@
 //! samples as the run did: in a run in segments, the segments let go keep their numbers and
 //! hold none to read; they are gaps of their own kind (NotKept()) where they were. HeldFrom()
 //! and NumberOf() go from one to the other; for one file they are the same.
+//!
+//! A compressed file (.zst, zstd's seekable format) is a piece like a raw one: read by its raw
+//! samples, decompressing only the frames that hold them.
 //!
 //! Failures come back as text that names the file and says why, for the user.
 class CaptureReader {
@@ -46,11 +50,15 @@ public:
         //! The XXH3-64 checksum its sidecar (or the run's index) gives it, in hex; empty when
         //! none is known (no sidecar, a segment still open).
         std::string checksum;
+        bool compressed = false;  //!< A .zst file, read through SeekableZstdReader
     };
 
     CaptureReader() = default;
     CaptureReader(const CaptureReader&) = delete;
     CaptureReader& operator=(const CaptureReader&) = delete;
+
+    //! Whether path names a compressed capture file (.zst).
+    static bool IsCompressed(const std::string& path);
 
     //! Opens path (UTF-8): a capture file, a run's index, or a segment of a run. Returns an
     //! empty string, or why it cannot be read.
@@ -100,6 +108,10 @@ public:
     const std::vector<Piece>& Pieces() const { return pieces_; }
 
 private:
+    //! Reads bytes bytes of the open piece into to; got: how many (0 at its end). Empty, or
+    //! why not.
+    std::string ReadPiece(char* to, size_t bytes, size_t& got);
+
     std::string OpenOneFile(const std::string& path);
     std::string OpenSegments();
     void DescribeOneFile();
@@ -115,6 +127,8 @@ private:
     std::vector<Piece> pieces_;
     size_t piece_ = 0;  //!< The piece file_ holds open
     platform::InputFile file_;
+    SeekableZstdReader zstd_;  //!< The piece being read, when it is compressed
+    uint64_t zstdAt_ = 0;      //!< Where in its content the next read of zstd_ starts
     uint64_t samples_ = 0;
     uint64_t bytes_ = 0;
     uint64_t next_ = 0;  //!< The sample the next Read starts with

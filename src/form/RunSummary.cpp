@@ -58,9 +58,18 @@ std::string Losses(const RunRecord& r) {
 
 std::vector<std::string> RunSummaryLines(const RunRecord& r, const std::string& captureFile,
                                          const std::string& sidecar) {
+    // A compressed capture is the path given with .zst; the summary names the file written.
+    std::string file = captureFile;
+    if (r.compressed && !file.ends_with(".zst")) file += ".zst";
+    if (r.compressed && r.compressed->bytes > 0) {
+        file += " (" + GroupedDigits(r.compressed->bytes) + " bytes, " +
+                Fixed(static_cast<double>(r.bytesInFile) / static_cast<double>(r.compressed->bytes),
+                      1) +
+                "x smaller)";
+    }
     std::string written = "digirec: " + GroupedDigits(r.framesWritten) +
                           (r.framesWritten == 1 ? " frame, " : " frames, ") +
-                          GroupedDigits(r.samplesInFile) + " samples in " + captureFile + ", " +
+                          GroupedDigits(r.samplesInFile) + " samples in " + file + ", " +
                           Fixed(r.averageSamplesPerSecond / 1e6, 3) +
                           " M samples/s on average over " + Fixed(r.durationSeconds, 1) + " s";
     std::string lost = "digirec: " + Losses(r) + "; stopped: " + StopReasonText(r.stopReason);

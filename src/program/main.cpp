@@ -10,6 +10,7 @@
 #include "capture/RunOptions.h"
 #include "cli/BoardListing.h"
 #include "cli/CommandLine.h"
+#include "commands/ConvertCommand.h"
 #include "commands/ExportCommand.h"
 #include "commands/InspectCommand.h"
 #include "commands/VerifyCommand.h"
@@ -85,6 +86,7 @@ RunOptions RunOptionsOf(const CommandLine& options, const DeviceLibraryChoice& d
     RunOptions run;
     run.sidecar = !options.noSidecar;
     run.stream = options.stream;
+    run.compress = options.compress;
     run.syncSeconds = options.syncSeconds;
     run.split.bytes = options.splitBytes;
     run.split.ms = options.splitMs;
@@ -227,6 +229,9 @@ int main(int argc, char** argv) {
             return ExportCommand::Run(options.exportOptions);
         case CommandLine::Command::Inspect:
             return InspectCommand::Run(options.inspect);
+        case CommandLine::Command::Compress:
+        case CommandLine::Command::Decompress:
+            return ConvertCommand::Run(options.convert);
         case CommandLine::Command::Help:
         case CommandLine::Command::Record:
             break;

@@ -703,14 +703,17 @@ TEST(CommandLineHelp, IsTheSameForHelpAndTheHelpCommand) {
     EXPECT_EQ(HelpFor(CommandLine::Command::Verify, "SIM"), VerifyHelpText());
     EXPECT_EQ(HelpFor(CommandLine::Command::Export, "SIM"), ExportHelpText());
     EXPECT_EQ(HelpFor(CommandLine::Command::Inspect, "SIM"), InspectHelpText());
-    for (const char* option : {"-h, --help", "-V, --version", "-q, --quiet", "--list", "--json",
-                               "--board N", "--samples N", "--time DURATION",
-                               "help [verify|export|inspect]", "--capture-dir [DIR]"}) {
+    EXPECT_EQ(HelpFor(CommandLine::Command::Compress, "SIM"), ConvertHelpText(true));
+    EXPECT_EQ(HelpFor(CommandLine::Command::Decompress, "SIM"), ConvertHelpText(false));
+    for (const char* option :
+         {"-h, --help", "-V, --version", "-q, --quiet", "--list", "--json", "--board N",
+          "--samples N", "--time DURATION", "help [verify|export|inspect|compress|decompress]",
+          "--capture-dir [DIR]", "--compress"}) {
         EXPECT_NE(HelpText("").find(option), std::string::npos) << option;
     }
     // A line wider than a terminal's 80 columns would wrap where it should not.
     std::istringstream lines(HelpText("") + VerifyHelpText() + ExportHelpText() +
-                             InspectHelpText());
+                             InspectHelpText() + ConvertHelpText(true) + ConvertHelpText(false));
     for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 80u) << line;
 }
 
@@ -722,6 +725,8 @@ TEST(CommandLineUsage, IsThatOfTheCommandTheFirstArgumentChooses) {
     EXPECT_EQ(ChosenCommand({"--", "export"}), Command::Record);
     EXPECT_EQ(ChosenCommand({"cap.bin", "verify"}), Command::Record);
     EXPECT_EQ(ChosenCommand({"help", "export"}), Command::Help);
+    EXPECT_EQ(ChosenCommand({"compress", "cap.bin"}), Command::Compress);
+    EXPECT_EQ(ChosenCommand({"decompress", "cap.bin.zst"}), Command::Decompress);
     EXPECT_EQ(ChosenCommand({"--", "help"}), Command::Record);
 }
 
