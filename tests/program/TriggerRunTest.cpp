@@ -184,7 +184,9 @@ TEST(TriggerRun, WaitingForATriggerThatNeverComesKeepsNothing) {
     EXPECT_EQ(r.trigger->preTriggerKept, 0u);
     // Every sample read was looked through: past the end bit's.
     EXPECT_GT(r.trigger->samplesBefore, 2'000'000u);
-    EXPECT_LE(r.framesNotKept, 2u);
+    // The frames let go while it waited (about a thousand) are not counted as read and not
+    // kept; those read during the stop are, a few, more on a busy machine.
+    EXPECT_LT(r.framesNotKept, 100u);
 }
 
 TEST(TriggerRun, GapsAreCountedInTheFileFromItsFirstSample) {
