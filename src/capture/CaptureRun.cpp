@@ -71,7 +71,9 @@ CaptureRun::StartResult CaptureRun::Start(RunObserver& observer) {
     }
     platform::RaiseProcessPriority();
     ConfigureBoard(observer);
-    const StartResult result = StartThreads(observer);
+    startFailure_ = ResolveTrigger();
+    const StartResult result =
+        startFailure_.empty() ? StartThreads(observer) : StartResult::TriggerRefused;
     if (result != StartResult::Started) {
         // Nothing was captured, so nothing is written; the board's stream is closed again.
         Abandon();
@@ -121,6 +123,7 @@ CaptureRun::StartResult CaptureRun::StartThreads(RunObserver& observer) {
         collector_->SaveToFile = true;
         sampleMark_ = SampleMark();
         collector_->KeepSamples(sampleMark_);
+        if (trigger_) GateCollector();
         if (stream_ && split_) {
             SegmentSeries::Setup setup = *split_;
             DescribeSetUp(setup.base);
@@ -131,8 +134,11 @@ CaptureRun::StartResult CaptureRun::StartThreads(RunObserver& observer) {
         collector_->Resume();
         observer.OnStep(Step::CreatingAcquisition);
         acquisition_ = std::make_unique<AcquisitionThread>(
-            device_, deviceIndex_, *allocator_, *collector_, *pool_, window_, limits_.frameLimit);
-        acquisition_->EndAt(sampleLimit_.value_or(UINT64_MAX), TimeSamples(), TimeLimitTicks());
+            device_, deviceIndex_, *allocator_, *collector_, *pool_, window_,
+            trigger_ ? AcquisitionThread::MostFrames : limits_.frameLimit);
+        // With a trigger the collector ends the run: the limits count from the trigger's sample.
+        if (!trigger_)
+            acquisition_->EndAt(sampleLimit_.value_or(UINT64_MAX), TimeSamples(), TimeLimitTicks());
         acquisition_->SetInputClock(inputClockHz_);
         acquisition_->FeedNotesTo(collector_->NoteFeed());
     } catch (const std::system_error& error) {
@@ -157,6 +163,43 @@ CaptureRun::StartResult CaptureRun::StartThreads(RunObserver& observer) {
     }
     observer.OnStep(Step::AcquisitionResumed);
     return StartResult::Started;
+}
+
+std::string CaptureRun::ResolveTrigger() {
+    if (!trigger_) return {};
+    for (std::optional<TriggerCondition>* condition : {&trigger_->start, &trigger_->stop}) {
+        if (!*condition) continue;
+        if (std::string problem = (*condition)->Resolve(inputClockHz_); !problem.empty())
+            return problem;
+    }
+    preSamples_ = trigger_->preSamples.value_or(0);
+    if (!trigger_->preMs) return {};
+    if (inputClockHz_ <= 0.0) {
+        return "the pre-trigger history is given as a time, but the board's clock is external "
+               "and its rate unknown: give it in samples";
+    }
+    preSamples_ = static_cast<uint64_t>(
+        std::llround(static_cast<double>(*trigger_->preMs) * inputClockHz_ / 1000.0));
+    return {};
+}
+
+void CaptureRun::GateCollector() {
+    CollectorThread::AfterTrigger after;
+    after.samples = sampleMark_;
+    after.limit = sampleLimit_ && *sampleLimit_ <= TimeSamples() ? RunLimit::Samples
+                                                                  : RunLimit::Time;
+    after.frames = limits_.frameLimit;
+    collector_->GateBy(*trigger_, preSamples_, after);
+}
+
+bool CaptureRun::Triggered() const {
+    const TriggerGate* gate = collector_ ? collector_->Gate() : nullptr;
+    return gate == nullptr || gate->Triggered();
+}
+
+uint64_t CaptureRun::SamplesSeen() const {
+    const TriggerGate* gate = collector_ ? collector_->Gate() : nullptr;
+    return gate != nullptr ? gate->SamplesSeen() : 0;
 }
 
 uint64_t CaptureRun::SampleMark() const {
@@ -185,6 +228,7 @@ int64_t CaptureRun::TimeLimitTicks() const {
 }
 
 uint64_t CaptureRun::SamplesKept() const {
+    if (trigger_) return collector_ ? collector_->SamplesKept() : 0;
     return acquisition_ ? std::min(acquisition_->SamplesDelivered(), sampleMark_) : 0;
 }
 
@@ -195,6 +239,14 @@ double CaptureRun::ElapsedSeconds() const {
 
 bool CaptureRun::TimeLimitPassed() const {
     if (!timeLimitMs_ || startedSteady_ == std::chrono::steady_clock::time_point{}) return false;
+    if (trigger_) {
+        // Counted from the trigger: a run still waiting for it has no time limit yet.
+        const int64_t at = collector_ ? collector_->TriggeredAtTicks() : 0;
+        const int64_t frequency = platform::QueryPerformanceFrequency();
+        const uint64_t ms = std::max(TimeLimitMsWithGrace(), *timeLimitMs_ + TimeLimitBackstopMs);
+        return at != 0 && (platform::QueryPerformanceCounter() - at) / (frequency / 1000) >=
+                              static_cast<int64_t>(ms);
+    }
     // The acquisition thread's own check comes first whenever it can run: at the time's
     // samples on a board with a clock (a second before the grace ends), a little before this
     // on one without.
@@ -418,10 +470,67 @@ RunRecord CaptureRun::Record() const {
             r.framesNotKept = r.framesRead - r.framesWritten;
         }
     }
+    if (trigger_) DescribeTrigger(r);
     if (r.durationSeconds > 0.0) {
         r.averageSamplesPerSecond = static_cast<double>(r.samplesInFile) / r.durationSeconds;
     }
     return r;
+}
+
+std::optional<TriggerRecord> CaptureRun::TriggerSoFar() const {
+    if (!trigger_) return std::nullopt;
+    TriggerRecord t;
+    if (trigger_->start) t.condition = trigger_->start->Text();
+    if (trigger_->stop) t.stopCondition = trigger_->stop->Text();
+    t.preTriggerAsked = preSamples_;
+    const TriggerGate* gate = collector_ ? collector_->Gate() : nullptr;
+    const std::optional<TriggerGate::Moment> moment =
+        gate != nullptr ? gate->Trigger() : std::nullopt;
+    if (!moment) {
+        // Nothing kept yet: every sample read was looked through and let go.
+        t.samplesBefore = gate != nullptr ? gate->SamplesSeen() : 0;
+        return t;
+    }
+    t.sampleInFile = moment->preKept;
+    t.preTriggerKept = moment->preKept;
+    t.samplesBefore = moment->streamSample - moment->preKept;
+    if (!trigger_->start) {
+        t.utc = platform::UtcTimeText(startedAt_);
+    } else if (inputClockHz_ > 0.0) {
+        // At the board's clock, counted from the start of the stream.
+        const auto since = std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::duration<double>(static_cast<double>(moment->streamSample) /
+                                          inputClockHz_));
+        t.utc = platform::UtcTimeText(startedAt_ + since);
+    } else {
+        t.utc = platform::UtcTimeText(collector_->TriggeredAt());
+    }
+    return t;
+}
+
+void CaptureRun::DescribeTrigger(RunRecord& r) const {
+    TriggerRecord t = *TriggerSoFar();
+    const TriggerGate* gate = collector_ ? collector_->Gate() : nullptr;
+    const std::optional<uint64_t> stop = gate != nullptr ? gate->StopInKept() : std::nullopt;
+    if (stop && *stop < r.samplesInFile) t.stopSampleInFile = stop;
+    // The frames' gaps lie at samples of the file; those before its first sample are not
+    // the capture's.
+    const auto inFile = [&t](std::vector<FrameNote>& notes) {
+        uint64_t before = 0;
+        std::erase_if(notes, [&](const FrameNote& note) {
+            const bool out = note.atSample < t.samplesBefore;
+            before += out ? 1 : 0;
+            return out;
+        });
+        for (FrameNote& note : notes) note.atSample -= t.samplesBefore;
+        return before;
+    };
+    t.framesFailedBefore = inFile(r.failedFrames);
+    r.framesFailed -= t.framesFailedBefore;
+    r.framesShort -= inFile(r.shortFrames);
+    const uint64_t letGo = collector_ ? collector_->FramesLetGo() : 0;
+    r.framesNotKept -= std::min(r.framesNotKept, letGo);
+    r.trigger = t;
 }
 
 uint32_t CaptureRun::FramesAttempted() const {

@@ -14,6 +14,7 @@
 #include "capture/FramePool.h"
 #include "capture/RunLimits.h"
 #include "capture/RunObserver.h"
+#include "capture/TriggerOptions.h"
 #include "description/RunRecord.h"
 #include "device/BoardDetection.h"
 #include "device/DeviceLibrary.h"
@@ -29,7 +30,9 @@
 class CaptureRun {
 public:
     //! Why a start did not complete.
-    enum class StartResult { Started, ThreadRefused, OutOfMemory, BuffersTimedOut };
+    //! TriggerRefused: a condition or the history asks for a time, and the board's clock is
+    //! external (StartFailure() says which).
+    enum class StartResult { Started, ThreadRefused, OutOfMemory, BuffersTimedOut, TriggerRefused };
 
     CaptureRun(DeviceLibrary& device, int32_t deviceIndex, std::string captureFileName,
                std::shared_ptr<platform::MessagePort> window, const RunLimits& limits = {});
@@ -60,6 +63,18 @@ public:
     //! board that reports its clock, the file holds that time's samples at the clock). Either
     //! may be absent. Call before Start().
     void EndAt(std::optional<uint64_t> samples, std::optional<uint64_t> timeMs);
+
+    //! Keeps the samples from a trigger on, or up to a stop condition (TriggerGate): the limits
+    //! then count from the trigger's sample. Call before Start(), which turns times into
+    //! samples at the board's clock or refuses them (StartResult::TriggerRefused).
+    void TriggerOn(TriggerOptions trigger) { trigger_ = std::move(trigger); }
+    //! True once the samples are kept: at the trigger, or from the start without one.
+    bool Triggered() const;
+    //! What the record will say of the trigger so far (the condition, where and when it was
+    //! met); none for a run without one.
+    std::optional<TriggerRecord> TriggerSoFar() const;
+    //! Samples looked through while waiting for the trigger; 0 for a run without one.
+    uint64_t SamplesSeen() const;
 
     //! The board's name and product id as its detection found them, for the run's record.
     //! Without them the start asks the library (QueryDeviceInfo). Call before Start().
@@ -132,6 +147,12 @@ public:
     static constexpr uint32_t StrobeCount = 42;
 
 private:
+    //! Turns the trigger's times into samples at the board's clock; empty, or why it cannot.
+    std::string ResolveTrigger();
+    //! What the gate and the limits after the trigger need, for the collector.
+    void GateCollector();
+    //! The record's trigger section, and the frames' notes counted in the file.
+    void DescribeTrigger(RunRecord& r) const;
     //! The board and its clock, the limits: what every record of the run says.
     void DescribeSetUp(RunRecord& r) const;
     //! The most samples the run keeps, from its sample and time limits.
@@ -180,6 +201,8 @@ private:
     std::optional<uint64_t> sampleLimit_;
     std::optional<uint64_t> timeLimitMs_;
     uint64_t sampleMark_ = UINT64_MAX;  //!< Samples kept at most: the limits' in samples
+    std::optional<TriggerOptions> trigger_;
+    uint64_t preSamples_ = 0;  //!< The history asked for, in samples
     std::string startFailure_;
     bool streamOpen_ = false;
 

@@ -3,6 +3,7 @@
 #include "capture/FrameBuffer.h"
 #include "capture/SegmentedFrames.h"
 #include "capture/StreamedFrames.h"
+#include "platform/PerformanceCounter.h"
 
 CollectorThread::CollectorThread(FramePool& pool, DeviceLibrary& device, int32_t deviceIndex,
                                  CaptureFile& file, std::shared_ptr<platform::MessagePort> window,
@@ -19,6 +20,7 @@ CollectorThread::~CollectorThread() {
     // Whatever way the run ended, no buffer outlives it.
     StopCollecting();
     sink_->Drop();
+    if (gate_) gate_->Drop();
 }
 
 void CollectorThread::StreamToFile(uint32_t syncMs) {
@@ -97,6 +99,8 @@ void CollectorThread::Execute() {
     }
     result_.store(saved ? SaveResult::Saved : SaveResult::Failed);
     sink_->Drop();
+    // The history of a run whose trigger never came goes back too.
+    if (gate_) gate_->Drop();
 }
 
 void CollectorThread::Collect() {
@@ -127,24 +131,83 @@ void CollectorThread::CollectQueued(bool keep) {
         // alone keeps the acquisition thread off a slot that may still hold a frame.
         if (buffer == nullptr) return;
         FreeSlots.Release();
-        if (keep && sink_->Accepting() && WithinSampleMark(buffer)) {
-            sink_->Keep(buffer);
+        if (keep && sink_->Accepting() && gate_) {
+            Gated(buffer);
+        } else if (keep && sink_->Accepting()) {
+            KeepWithinMark(buffer);
         } else {
             pool_.Release(buffer);
         }
     }
 }
 
+void CollectorThread::KeepWithinMark(uint16_t* buffer) {
+    if (WithinSampleMark(buffer)) {
+        sink_->Keep(buffer);
+    } else {
+        pool_.Release(buffer);
+    }
+}
+
+void CollectorThread::GateBy(const TriggerOptions& trigger, uint64_t preSamples,
+                             AfterTrigger after) {
+    gate_ = std::make_unique<TriggerGate>(pool_, trigger.start, trigger.stop, preSamples);
+    after_ = after;
+    // Without a start condition the samples are kept from the first on.
+    keepSamples_ = gate_->Triggered() ? after.samples : UINT64_MAX;
+}
+
+std::chrono::system_clock::time_point CollectorThread::TriggeredAt() const {
+    return std::chrono::system_clock::time_point(std::chrono::duration_cast<
+                                                 std::chrono::system_clock::duration>(
+        std::chrono::nanoseconds(triggeredAtNs_.load(std::memory_order_relaxed))));
+}
+
+void CollectorThread::Gated(uint16_t* buffer) {
+    passed_.clear();
+    const TriggerGate::Step step = gate_->Take(buffer, passed_);
+    if (step.triggered) {
+        const uint64_t preKept = gate_->Trigger()->preKept;
+        keepSamples_ = after_.samples > UINT64_MAX - preKept ? UINT64_MAX : preKept + after_.samples;
+        triggeredTicks_.store(platform::QueryPerformanceCounter(), std::memory_order_relaxed);
+        triggeredAtNs_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count(),
+                             std::memory_order_relaxed);
+        PostMessage(*window_, msg::Triggered{});
+    }
+    for (uint16_t* frame : passed_) {
+        if (framesAfterTrigger_ >= after_.frames) {
+            pool_.Release(frame);
+            continue;
+        }
+        KeepWithinMark(frame);
+        ++framesAfterTrigger_;
+    }
+    // The stop's sample counts when the file reaches it; a mark before it ends the run first.
+    const std::optional<uint64_t> stopAt = gate_->StopInKept();
+    if (step.stopped && stopAt && *stopAt < keepSamples_) TellLimit(RunLimit::StopTrigger);
+    if (keptSamples_.load(std::memory_order_relaxed) >= keepSamples_) TellLimit(after_.limit);
+    if (framesAfterTrigger_ >= after_.frames) TellLimit(RunLimit::Frames);
+}
+
+void CollectorThread::TellLimit(RunLimit limit) {
+    if (limitTold_) return;
+    limitTold_ = true;
+    PostMessage(*window_, msg::LimitReached{limit});
+}
+
 bool CollectorThread::WithinSampleMark(uint16_t* buffer) {
-    if (keptSamples_ >= keepSamples_) return false;
+    const uint64_t kept = keptSamples_.load(std::memory_order_relaxed);
+    if (kept >= keepSamples_) return false;
     uint32_t& samples = FrameBuffer::SampleCount(buffer);
-    const uint64_t room = keepSamples_ - keptSamples_;
+    const uint64_t room = keepSamples_ - kept;
     // The writers take a frame's length from its header: cut there, the file ends at the mark.
     if (samples > room) {
         samples = static_cast<uint32_t>(room);
         cutTo_ = samples;
     }
-    keptSamples_ += samples;
+    keptSamples_.store(kept + samples, std::memory_order_relaxed);
     return true;
 }
 

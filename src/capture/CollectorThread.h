@@ -1,8 +1,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "capture/BufferRing.h"
 #include "capture/CaptureFile.h"
@@ -11,6 +13,8 @@
 #include "capture/FrameSink.h"
 #include "capture/HeldFrames.h"
 #include "capture/SegmentSeries.h"
+#include "capture/TriggerGate.h"
+#include "capture/TriggerOptions.h"
 #include "device/DeviceLibrary.h"
 #include "platform/MessagePort.h"
 #include "platform/Semaphore.h"
@@ -76,6 +80,28 @@ public:
     //! thread has ended.
     uint32_t CutTo() const { return cutTo_; }
 
+    //! What ends a run that keeps its samples from a trigger on, counted from the trigger's
+    //! sample: samples kept after it (the sample and time limits in samples, whichever is
+    //! less, and which of them that is) and frames kept after it.
+    struct AfterTrigger {
+        uint64_t samples = UINT64_MAX;
+        RunLimit limit = RunLimit::Samples;
+        uint32_t frames = UINT32_MAX;
+    };
+    //! Keeps the samples from a trigger on, with preSamples of history before it (TriggerGate),
+    //! and ends the run at the stop condition or at the limits after the trigger, telling the
+    //! window (UM_TRIGGERED, UM_FRAMELIMIT). Set before Resume(), instead of KeepSamples().
+    void GateBy(const TriggerOptions& trigger, uint64_t preSamples, AfterTrigger after);
+    //! The gate of a run with a trigger; null otherwise.
+    const TriggerGate* Gate() const { return gate_.get(); }
+    //! When the trigger was met (performance counter; 0 before), and by the computer's clock.
+    int64_t TriggeredAtTicks() const { return triggeredTicks_.load(std::memory_order_relaxed); }
+    std::chrono::system_clock::time_point TriggeredAt() const;
+    //! Frames the gate let go while it waited (whole frames before the capture's first sample).
+    uint64_t FramesLetGo() const { return gate_ ? gate_->FramesLetGo() : 0; }
+    //! Samples kept so far, up to the sample mark; any thread may ask.
+    uint64_t SamplesKept() const { return keptSamples_.load(std::memory_order_relaxed); }
+
     //! Keep the frames and write them out; when cleared, every frame is released at once.
     std::atomic<bool> SaveToFile{false};
 
@@ -130,6 +156,12 @@ private:
     bool Rest();
     //! Cuts a frame that passes the sample mark; false for one wholly beyond it.
     bool WithinSampleMark(uint16_t* buffer);
+    //! Keeps a frame within the sample mark, or gives it back.
+    void KeepWithinMark(uint16_t* buffer);
+    //! A frame of a run with a trigger: through the gate, then the limits after the trigger.
+    void Gated(uint16_t* buffer);
+    //! Tells the window, once, which limit ended the run.
+    void TellLimit(RunLimit limit);
     void StopCollecting();
     //! Frames handed on and not yet in the file.
     uint32_t Unwritten() const;
@@ -156,7 +188,15 @@ private:
     SegmentedFrames* segments_ = nullptr;  //!< sink_, when streaming in segments
     bool streamed_ = false;
     uint64_t keepSamples_ = UINT64_MAX;
-    uint64_t keptSamples_ = 0;  // touched by the collector thread only while it runs
+    std::atomic<uint64_t> keptSamples_{0};  // written by the collector thread only
+    std::unique_ptr<TriggerGate> gate_;
+    AfterTrigger after_;
+    std::vector<uint16_t*> passed_;  //!< The gate's frames to keep, reused frame after frame
+    uint64_t framesAfterTrigger_ = 0;
+    bool limitTold_ = false;
+    std::atomic<int64_t> triggeredTicks_{0};
+    std::atomic<int64_t> triggeredAtNs_{0};  //!< The computer's clock, since its epoch
+
     uint32_t cutTo_ = 0;
     std::atomic<uint32_t> outputBitResult_{0};
     std::atomic<SaveResult> result_{SaveResult::Pending};

@@ -46,16 +46,21 @@ enum WindowMessage : uint32_t {
     //! not be written. wParam: a SegmentEvent; lParam: the segment's index (the session names
     //! it, and says what the problem was).
     UM_SEGMENT = 0x49F,
+    //! A run that keeps its samples from a trigger on (--trigger): the trigger was met, and
+    //! the history before it and the samples from it on are being kept. Both parameters 0
+    //! (the run says where and when).
+    UM_TRIGGERED = 0x4A0,
 };
 
 //! The messages TMainForm::DispatchMessage handles: every one a worker posts.
 inline constexpr bool IsFormMessage(uint32_t message) {
     return (message >= UM_FRAMEERROR && message <= UM_DISKTOOSLOW) || message == UM_CLOCKWAIT ||
-           message == UM_SEGMENT;
+           message == UM_SEGMENT || message == UM_TRIGGERED;
 }
 
 //! Which limit ended a run (UM_FRAMELIMIT's wParam).
-enum class RunLimit : uint32_t { Frames = 0, Samples = 1, Time = 2 };
+//! StopTrigger: the --stop-trigger condition was met (posted by the collector).
+enum class RunLimit : uint32_t { Frames = 0, Samples = 1, Time = 2, StopTrigger = 3 };
 
 //! Where saving the capture file failed (UM_SAVEFAILED's wParam).
 enum class SaveStage : uint32_t { Create = 0, Write = 1, Close = 2 };
@@ -160,6 +165,12 @@ struct Segment {
     uint32_t index;  //!< 1 for the run's first segment
     std::pair<uint32_t, uint32_t> Words() const { return {static_cast<uint32_t>(event), index}; }
     static Segment From(uint32_t w, uint32_t l) { return {static_cast<SegmentEvent>(w), l}; }
+};
+
+struct Triggered {
+    static constexpr WindowMessage Id = UM_TRIGGERED;
+    std::pair<uint32_t, uint32_t> Words() const { return {0, 0}; }
+    static Triggered From(uint32_t /*w*/, uint32_t /*l*/) { return {}; }
 };
 
 }  // namespace msg

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "capture/SplitOptions.h"
+#include "capture/TriggerOptions.h"
 
 //! How the command line asks runs to be made and described.
 struct RunOptions {
@@ -16,6 +17,9 @@ struct RunOptions {
     SplitOptions split;
     //! Streaming: make the file durable this often; 0: leave it to the system.
     double syncSeconds = 0.0;
+    //! Keeping the samples from a trigger on, or up to a stop condition (--trigger,
+    //! --pre-trigger, --stop-trigger); inactive without either condition.
+    TriggerOptions trigger;
     //! Frames attempted before a run stops by itself. When not given: the built-in limit for a
     //! run held in memory, none for a streamed run.
     std::optional<uint32_t> frameLimit;

@@ -20,6 +20,9 @@ struct RunProgress {
     std::optional<double> timeLimitSeconds;  //!< --time
     //! The run is stopping and its file being written: frames written of all to write.
     bool saving = false;
+    //! A run with a trigger that has not come yet: nothing is kept, samplesSeen looked through.
+    bool waitingForTrigger = false;
+    uint64_t samplesSeen = 0;
     uint32_t framesSaved = 0;
     uint32_t framesToSave = 0;
 

@@ -49,6 +49,7 @@ std::string RunSession::TakeNewCaptureFile() {
 uint32_t RunSession::OpenCaptureFile() {
     run_ = std::make_unique<CaptureRun>(device_, deviceIndex_, captureFile_, window_, limits_);
     run_->EndAt(options_.sampleLimit, options_.timeLimitMs);
+    if (options_.trigger.Active()) run_->TriggerOn(options_.trigger);
     if (board_) run_->DescribeBoard(*board_);
     if (options_.stream && !captureFile_.empty()) {
         run_->StreamToFile(static_cast<uint32_t>(std::lround(options_.syncSeconds * 1000.0)));
@@ -85,7 +86,8 @@ bool RunSession::NoteSaveFailure(SaveStage stage, bool runInProgress) {
 bool RunSession::TransmissionComplete() {
     uint8_t value = 0;
     device_.DIO_Read1(static_cast<uint32_t>(deviceIndex_), 0, &value);
-    if (value == 0) return false;
+    // Before the trigger nothing is kept, and the end of the transmission ends nothing yet.
+    if (value == 0 || (run_ && !run_->Triggered())) return false;
     // The acquisition thread is told first so that it stops reading while the collector
     // writes the file.
     if (run_) run_->EndAcquisition();
@@ -101,6 +103,8 @@ std::optional<RunProgress> RunSession::Progress(bool saving) const {
     progress.framesToSave = saveProgress_.second;
     progress.elapsedSeconds = run_->ElapsedSeconds();
     progress.samplesKept = run_->SamplesKept();
+    progress.waitingForTrigger = !saving && !run_->Triggered();
+    progress.samplesSeen = run_->SamplesSeen();
     progress.framesLost = static_cast<uint32_t>(run_->FramesFailedSoFar());
     progress.streamed = streamed_;
     if (streamed_) progress.captureFile = captureFile_;

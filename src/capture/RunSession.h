@@ -77,6 +77,11 @@ public:
     //! stopped from outside (see CaptureRun::TimeLimitPassed).
     bool TimeLimitPassed() const { return run_ && run_->TimeLimitPassed(); }
 
+    //! The run's trigger as far as it is known (see CaptureRun::TriggerSoFar()).
+    std::optional<TriggerRecord> Trigger() const {
+        return run_ ? run_->TriggerSoFar() : std::nullopt;
+    }
+
     //! The stop sequence, then the outcome, the record and the sidecar. The run's threads
     //! and buffers are gone afterwards.
     void Stop(RunObserver& observer);

@@ -141,6 +141,32 @@ uint64_t ByteSize(const std::string& option, const std::string& text, uint64_t m
     return bytes;
 }
 
+//! --trigger, --stop-trigger: a condition, or the parser's words for why it is none.
+TriggerCondition Condition(const std::string& option, const std::string& text) {
+    TriggerCondition::Parsed parsed = TriggerCondition::Parse(text);
+    if (!parsed.condition) throw std::invalid_argument("option " + option + ": " + parsed.problem);
+    return std::move(*parsed.condition);
+}
+
+//! --pre-trigger: a duration with its unit ("1ms", "2s"), or a number of samples ("8000",
+//! "64k", "1M").
+void PreTrigger(const std::string& text, CommandLine& result) {
+    if (const std::optional<uint64_t> ms = ParseDurationMs(text)) {
+        result.preTriggerMs = *ms;
+        result.preTriggerSamples.reset();
+        return;
+    }
+    try {
+        result.preTriggerSamples = Count<uint64_t>("--pre-trigger", text, 0);
+        result.preTriggerMs.reset();
+    } catch (const std::invalid_argument&) {
+        throw std::invalid_argument(
+            "option --pre-trigger needs a number of samples (8000, 64k, 1M) or a duration "
+            "(1ms, 500ms, 2s), not \"" +
+            text + "\"");
+    }
+}
+
 //! --split: a duration ("10m", "1h") or a size ("1GiB", "500MB"). A segment holds at least
 //! one frame, so sizes start there.
 void SplitBy(const std::string& text, CommandLine& result) {
@@ -372,6 +398,10 @@ CommandLine ParseRecord(const std::vector<std::string>& arguments) {
          [&](const std::string& v) { result.samples = Count<uint64_t>("--samples", v, 1); }},
         {"--time", [&](const std::string& v) { result.timeMs = TimeMs(v); }},
         {"--split", [&](const std::string& v) { SplitBy(v, result); }},
+        {"--trigger", [&](const std::string& v) { result.trigger = Condition("--trigger", v); }},
+        {"--stop-trigger",
+         [&](const std::string& v) { result.stopTrigger = Condition("--stop-trigger", v); }},
+        {"--pre-trigger", [&](const std::string& v) { PreTrigger(v, result); }},
         {"--keep",
          [&](const std::string& v) { result.keep = WholeNumber<uint32_t>("--keep", v, 1); }},
         {"--keep-free",
@@ -407,6 +437,9 @@ CommandLine ParseRecord(const std::vector<std::string>& arguments) {
     if (split && result.noSidecar) {
         throw std::invalid_argument(
             "--split describes every segment and the run in sidecars; not with --no-sidecar");
+    }
+    if ((result.preTriggerSamples || result.preTriggerMs) && !result.trigger) {
+        throw std::invalid_argument("--pre-trigger applies to --trigger only");
     }
     // Segments are written as the run goes on.
     if (split) result.stream = true;

@@ -9,6 +9,7 @@
 #include "commands/ExportOptions.h"
 #include "commands/InspectOptions.h"
 #include "commands/VerifyOptions.h"
+#include "capture/TriggerCondition.h"
 
 //! What the command line asks for: digirec [options] CAPTURE_FILE, which records, or one of the
 //! commands that work on a capture afterwards (digirec verify ..., digirec export ...).
@@ -34,6 +35,10 @@ struct CommandLine {
     std::optional<uint64_t> samples;     //!< --samples: stop once this many samples are kept
     std::optional<uint64_t> timeMs;      //!< --time: stop after this many milliseconds of capture
     std::optional<int32_t> board;        //!< --board: the device index to record from
+    std::optional<TriggerCondition> trigger;      //!< --trigger: keep samples from it on
+    std::optional<TriggerCondition> stopTrigger;  //!< --stop-trigger: end the run at it
+    std::optional<uint64_t> preTriggerSamples;    //!< --pre-trigger N: history in samples
+    std::optional<uint64_t> preTriggerMs;         //!< --pre-trigger DURATION: in milliseconds
     bool list = false;                   //!< --list: list the boards present and exit
     bool json = false;                   //!< --json: with --list, as JSON
     bool quiet = false;                  //!< -q, --quiet: no log lines on standard output

@@ -61,6 +61,18 @@ constexpr std::array kRecordOptions{
     OptionEntry{"", "--time", "DURATION",
                 "stop after DURATION of capture: 500ms, 10s, 5m, 2h (with\n"
                 "a board that tells its clock, exactly that time's samples)"},
+    OptionEntry{"", "--trigger", "COND",
+                "keep nothing until COND is met, then keep from there on\n"
+                "(the limits count from it): D3=rise, D3=fall, D3=edge,\n"
+                "D3=1, D0=1,D4=0, pattern=0x00F0/0x00FF, D2=pulse>10us,\n"
+                "D2=pulse<80 (samples)"},
+    OptionEntry{"", "--pre-trigger", "N|DURATION",
+                "with --trigger: also keep N samples (8000, 64k) or\n"
+                "DURATION (1ms, 2s) from before it; fewer when it comes\n"
+                "early"},
+    OptionEntry{"", "--stop-trigger", "COND",
+                "end the run at the sample where COND is met (kept, the\n"
+                "file's last); the forms of --trigger"},
     OptionEntry{"", "--events", "FILE",
                 "write what happens in each run to FILE as it happens,\n"
                 "one JSON object a line; - is standard output (the log\n"

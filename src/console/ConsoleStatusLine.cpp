@@ -90,6 +90,16 @@ std::string RoomText(const RunProgress& p, uint64_t room) {
     return {};
 }
 
+//! A run that keeps nothing until its trigger: the samples looked through so far.
+std::string WaitingText(const RunProgress& p) {
+    std::string text = "waiting for trigger, " + GroupedDigits(p.samplesSeen) + " samples seen, " +
+                       ClockText(p.elapsedSeconds);
+    if (p.framesLost > 0)
+        text += ", " + GroupedDigits(p.framesLost) + (p.framesLost == 1 ? " frame" : " frames") +
+                " lost";
+    return text;
+}
+
 //! One part of the line: where it stands on the line, and its text.
 struct Part {
     int place;
@@ -107,6 +117,7 @@ std::string ConsoleStatusLine::Text(const RunProgress& p, uint64_t room, size_t 
         return "Saving: " + std::to_string(percent) + "% (" + GroupedDigits(p.framesSaved) +
                " of " + GroupedDigits(p.framesToSave) + " frames)";
     }
+    if (p.waitingForTrigger) return WaitingText(p);
     // By what matters most, each with its place on the line.
     std::vector<Part> parts;
     if (p.sampleLimit || p.timeLimitSeconds) parts.push_back({0, LimitText(p)});

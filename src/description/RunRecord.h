@@ -8,6 +8,7 @@
 #include "description/FrameNote.h"
 #include "description/SegmentPlace.h"
 #include "description/StopReason.h"
+#include "description/TriggerRecord.h"
 
 //! Everything a capture's sidecar says about it: how the samples are laid out, the board and
 //! its clock, the run, what became of its frames, and the file's length and checksum.
@@ -69,6 +70,8 @@ struct RunRecord {
     //! describes the segment as a capture of its own (its frames, gaps at its own samples,
     //! its file), and run.stop_reason is "split" for every segment but the last.
     std::optional<SegmentPlace> segment;
+    //! A run that kept its samples from a trigger on (--trigger).
+    std::optional<TriggerRecord> trigger;
 };
 
 //! Whether the run was cut short by its file: a write that failed, a disk that fell behind.

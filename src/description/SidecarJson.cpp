@@ -190,6 +190,40 @@ SegmentPlace SegmentFrom(const JsonField& j) {
     return s;
 }
 
+ordered_json TriggerJson(const TriggerRecord& t) {
+    const auto orNull = [](const std::optional<uint64_t>& value) {
+        return value ? ordered_json(*value) : ordered_json(nullptr);
+    };
+    ordered_json trigger;
+    trigger["condition"] = SidecarJson::OrNull(t.condition);
+    trigger["stop_condition"] = SidecarJson::OrNull(t.stopCondition);
+    trigger["sample_in_file"] = orNull(t.sampleInFile);
+    trigger["utc"] = SidecarJson::OrNull(t.utc);
+    trigger["pre_trigger_samples_asked"] = t.preTriggerAsked;
+    trigger["pre_trigger_samples_kept"] = t.preTriggerKept;
+    trigger["samples_before_file"] = t.samplesBefore;
+    trigger["frames_failed_before_file"] = t.framesFailedBefore;
+    trigger["stop_sample_in_file"] = orNull(t.stopSampleInFile);
+    return trigger;
+}
+
+TriggerRecord TriggerFrom(const JsonField& j) {
+    const auto optional = [](const JsonField& field) {
+        return field.IsNull() ? std::optional<uint64_t>() : field.WholeNumber<uint64_t>();
+    };
+    TriggerRecord t;
+    t.condition = j["condition"].TextOrEmpty();
+    t.stopCondition = j["stop_condition"].TextOrEmpty();
+    t.sampleInFile = optional(j["sample_in_file"]);
+    t.utc = j["utc"].TextOrEmpty();
+    t.preTriggerAsked = j["pre_trigger_samples_asked"].WholeNumber<uint64_t>();
+    t.preTriggerKept = j["pre_trigger_samples_kept"].WholeNumber<uint64_t>();
+    t.samplesBefore = j["samples_before_file"].WholeNumber<uint64_t>();
+    t.framesFailedBefore = j["frames_failed_before_file"].WholeNumber<uint64_t>();
+    t.stopSampleInFile = optional(j["stop_sample_in_file"]);
+    return t;
+}
+
 }  // namespace
 
 ordered_json SidecarJson::Object(const RunRecord& r, const char* formatName, int version) {
@@ -204,6 +238,7 @@ ordered_json SidecarJson::Object(const RunRecord& r, const char* formatName, int
     j["device_library"] = DeviceJson(r);
     j["mode"] = r.streamed ? "streamed" : "in-memory";
     if (r.segment) j["segment"] = SegmentJson(*r.segment);
+    if (r.trigger) j["trigger"] = TriggerJson(*r.trigger);
     ordered_json run;
     run["started_utc"] = r.startedUtc;
     run["stopped_utc"] = r.stoppedUtc;
@@ -286,6 +321,7 @@ RunRecord SidecarJson::RecordFrom(const JsonField& j) {
     }
     r.averageSamplesPerSecond = j["average_samples_per_second"].Number();
     if (j.HasValue("segment")) r.segment = SegmentFrom(j["segment"]);
+    if (j.HasValue("trigger")) r.trigger = TriggerFrom(j["trigger"]);
     CheckAgrees(j, r);
     return r;
 }

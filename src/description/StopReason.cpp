@@ -11,7 +11,7 @@ struct ReasonNames {
     const char* text;
 };
 
-constexpr std::array<ReasonNames, 14> kReasons{{
+constexpr std::array<ReasonNames, 15> kReasons{{
     {StopReason::Unknown, "unknown", "unknown"},
     {StopReason::CompletionBit, "completion-bit",
      "the board signalled the end of the transmission (input bit 0)"},
@@ -29,6 +29,7 @@ constexpr std::array<ReasonNames, 14> kReasons{{
      "the free space on the disk fell to the mark that --keep-free leaves"},
     {StopReason::Interrupted, "interrupted",
      "the run ended without its stop (a crash or a power cut)"},
+    {StopReason::StopTrigger, "stop-trigger", "the stop trigger's condition was met"},
 }};
 
 const ReasonNames& NamesOf(StopReason reason) {

@@ -18,6 +18,7 @@ enum class StopReason {
     Split,          //!< A segment's end: it reached its --split size or time, the run went on
     DiskSpace,      //!< Free space on the disk fell to the --keep-free mark
     Interrupted,    //!< The run never reached its stop (a crash, a power cut); found afterwards
+    StopTrigger,    //!< The --stop-trigger condition was met
 };
 
 //! The reason's key in the sidecar ("completion-bit", "frame-limit", ...).

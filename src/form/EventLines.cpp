@@ -78,6 +78,15 @@ std::string EventLines::LossesHeldBack(uint64_t frames, uint32_t first, uint32_t
     return Text(line);
 }
 
+std::string EventLines::Triggered(const Trigger& t) {
+    ordered_json line = Line("triggered");
+    line["condition"] = t.condition;
+    line["sample_in_file"] = t.sampleInFile;
+    line["trigger_utc"] = t.utc;
+    line["pre_trigger_samples"] = t.preTriggerKept;
+    return Text(line);
+}
+
 std::string EventLines::SegmentClosed(const std::string& file, uint32_t index, uint64_t samples,
                                       const std::string& checksum) {
     ordered_json line = Line("segment-closed");

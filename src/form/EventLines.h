@@ -43,6 +43,16 @@ public:
     static std::string LossesHeldBack(uint64_t frames, uint32_t first, uint32_t last,
                                       uint32_t lastCode);
 
+    //! A run's trigger was met: its condition, its sample in the capture file, when, and the
+    //! samples of history kept before it.
+    struct Trigger {
+        std::string condition;
+        uint64_t sampleInFile = 0;
+        std::string utc;
+        uint64_t preTriggerKept = 0;
+    };
+    static std::string Triggered(const Trigger& trigger);
+
     //! A segment of a run in segments was closed.
     static std::string SegmentClosed(const std::string& file, uint32_t index, uint64_t samples,
                                      const std::string& checksum);

@@ -34,6 +34,10 @@ int64_t RoundHalfEven(float value) {
     return std::llrint(value);
 }
 
+std::string WaitingForTriggerText(uint64_t samplesSeen) {
+    return "Waiting for trigger: " + GroupedDigits(samplesSeen) + " samples seen";
+}
+
 std::string ThroughputText(float throughput) {
     return "Throughput: " + GroupDigits(3, std::to_string(RoundHalfEven(throughput))) + " T/s";
 }

@@ -20,6 +20,10 @@ int64_t RoundHalfEven(float value);
 //! "Throughput: <rounded rate, digits grouped by three> T/s".
 std::string ThroughputText(float throughput);
 
+//! "Waiting for trigger: <samples, digits grouped by three> samples seen", in place of the
+//! throughput while a run keeps nothing yet.
+std::string WaitingForTriggerText(uint64_t samplesSeen);
+
 //! The throughput after one frame of samples that took ticks of a counter running at
 //! counterFrequency: the frame's own rate when it is the first sample of a run, else 1 % of
 //! it blended into 99 % of the running value. Computed in extended precision, left to right,

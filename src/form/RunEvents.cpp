@@ -26,6 +26,10 @@ void RunEvents::Loss(uint32_t frame, uint32_t code) {
     stream_.Post(EventLines::Loss(frame, code), EventStream::Kind::Loss, frame, code);
 }
 
+void RunEvents::Triggered(const EventLines::Trigger& trigger) {
+    stream_.Post(EventLines::Triggered(trigger), EventStream::Kind::Kept);
+}
+
 void RunEvents::SegmentClosed(const std::string& file, uint32_t index, uint64_t samples,
                               const std::string& checksum) {
     stream_.Post(EventLines::SegmentClosed(file, index, samples, checksum),

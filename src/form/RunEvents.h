@@ -26,6 +26,8 @@ public:
     //! The run's progress at the window's timer: a line once a second of the run.
     void Tick(const RunProgress& progress);
     void Loss(uint32_t frame, uint32_t code);
+    //! Never dropped: a program waits for it.
+    void Triggered(const EventLines::Trigger& trigger);
     void SegmentClosed(const std::string& file, uint32_t index, uint64_t samples,
                        const std::string& checksum);
     void Stopped(StopReason reason, RunSession::Outcome outcome, uint64_t samples,

@@ -163,9 +163,12 @@ void TMainForm::StopButtonClick() {
 }
 
 void TMainForm::DTCTimeTimer() {
-    SetReport(ReportLine::Throughput, ThroughputText(Throughput));
-    if (const std::optional<RunProgress> progress = Progress(); progress && events_.IsOpen())
-        events_.Tick(*progress);
+    const std::optional<RunProgress> progress = Progress();
+    // While the run waits for its trigger, the samples go by unkept: how many is the news.
+    SetReport(ReportLine::Throughput, progress && progress->waitingForTrigger
+                                          ? WaitingForTriggerText(progress->samplesSeen)
+                                          : ThroughputText(Throughput));
+    if (progress && events_.IsOpen()) events_.Tick(*progress);
     // Input bit 0: the board has sent everything.
     if (session_ && session_->TransmissionComplete()) {
         AppendStatus("Data transmission complete, stopping...");
@@ -201,6 +204,8 @@ void TMainForm::DispatchMessage(uint32_t message, uint32_t wParam, uint32_t lPar
             return ClockWaitMessage(msg::ClockWait::From(wParam, lParam));
         case UM_SEGMENT:
             return SegmentMessage(msg::Segment::From(wParam, lParam));
+        case UM_TRIGGERED:
+            return TriggeredMessage(msg::Triggered::From(wParam, lParam));
         default:
             break;
     }
@@ -226,12 +231,39 @@ void TMainForm::FrameLimitMessage(const msg::LimitReached& m) {
             AppendStatus(Substitute("Time limit of %1 reached; stopping...",
                                     {DurationText(Options.timeLimitMs.value_or(0))}));
             break;
+        case RunLimit::StopTrigger:
+            if (!RunInProgress()) return;
+            NoteStopReason(StopReason::StopTrigger);
+            AppendStatus(StopTriggerText());
+            break;
         default:
             NoteStopReason(StopReason::FrameLimit);
             AppendStatus("Risk of overflow; stopping...");
             break;
     }
     StopButtonClick();
+}
+
+std::string TMainForm::StopTriggerText() const {
+    const std::optional<TriggerRecord> trigger = session_ ? session_->Trigger() : std::nullopt;
+    return Substitute("Stop trigger %1 met; stopping...",
+                      {trigger ? trigger->stopCondition : std::string()});
+}
+
+void TMainForm::TriggeredMessage(const msg::Triggered& /*m*/) {
+    const std::optional<TriggerRecord> trigger = session_ ? session_->Trigger() : std::nullopt;
+    if (!trigger || !trigger->sampleInFile) return;
+    AppendStatus(Substitute("Triggered on %1 at %2: sample %3 of the capture, after %4 samples "
+                            "kept before it.",
+                            {trigger->condition, trigger->utc, GroupedDigits(*trigger->sampleInFile),
+                             GroupedDigits(trigger->preTriggerKept)}));
+    if (!events_.IsOpen()) return;
+    EventLines::Trigger event;
+    event.condition = trigger->condition;
+    event.sampleInFile = *trigger->sampleInFile;
+    event.utc = trigger->utc;
+    event.preTriggerKept = trigger->preTriggerKept;
+    events_.Triggered(event);
 }
 
 void TMainForm::FrameDoneMessage(const msg::FrameDone& m) {
@@ -507,6 +539,8 @@ std::string TMainForm::StartFailureText(CaptureRun::StartResult result) const {
         case CaptureRun::StartResult::BuffersTimedOut:
             return Substitute("Write Thread did not allocate its buffers within %1 ms.",
                               {std::to_string(Limits.buffersMs)});
+        case CaptureRun::StartResult::TriggerRefused:
+            return Substitute("Cannot start: %1.", {session_->StartFailure()});
         case CaptureRun::StartResult::Started:
             break;
     }

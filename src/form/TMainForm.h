@@ -87,6 +87,8 @@ public:
     //! A run in segments: a segment closed or let go, a problem with its description, or a
     //! disk down to the free space the run leaves (the run stops).
     void SegmentMessage(const msg::Segment& m);
+    //! A run with a trigger: the trigger was met, and the samples are kept from now on.
+    void TriggeredMessage(const msg::Triggered& m);
     //! The process was asked to end (a termination signal, the console closed): the run in
     //! progress stops and is saved, as when the window is closed and Yes answered. Closing
     //! is the face's to do afterwards; during a stop already under way this changes nothing.
@@ -185,6 +187,8 @@ private:
     void AbandonSession();
     //! Logs why saving the capture failed, at the stage it failed.
     void LogSaveFailure(SaveStage stage, uint32_t systemError);
+    //! The log's line for a stop trigger met.
+    std::string StopTriggerText() const;
     //! Opens the events stream that the options ask for; false (and said) when it cannot be.
     bool OpenEvents();
     //! The started event of the run that has just started.

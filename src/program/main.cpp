@@ -93,6 +93,10 @@ RunOptions RunOptionsOf(const CommandLine& options, const DeviceLibraryChoice& d
     run.frameLimit = options.frameLimit;
     run.sampleLimit = options.samples;
     run.timeLimitMs = options.timeMs;
+    run.trigger.start = options.trigger;
+    run.trigger.stop = options.stopTrigger;
+    run.trigger.preSamples = options.preTriggerSamples;
+    run.trigger.preMs = options.preTriggerMs;
     run.board = options.board;
     run.quiet = options.quiet;
     run.events = options.events;
