@@ -21,7 +21,7 @@ uint64_t Number(std::string_view option, std::string_view text) {
 std::set<int> Sections(std::string_view text) {
     std::set<int> sections;
     for (char c : text) {
-        if (c >= '1' && c <= '8')
+        if (c >= '1' && c <= '9')
             sections.insert(c - '0');
         else if (c != ',')
             throw std::invalid_argument("bad part list '" + std::string(text) + "'");
@@ -58,6 +58,8 @@ BenchOptions BenchOptions::Parse(int argc, char** argv) {
             options.streamSamples = Number(option, value);
         else if (option == "--soak-seconds")
             options.soakSeconds = Number(option, value);
+        else if (option == "--wait-seconds")
+            options.waitSeconds = Number(option, value);
         else if (option == "--work-dir")
             options.workDir = value;
         else if (option == "--digirec")
@@ -71,13 +73,15 @@ BenchOptions BenchOptions::Parse(int argc, char** argv) {
 }
 
 std::string BenchOptions::Usage() {
-    return "usage: digirec_bench [--help] [--runs N] [--sections 1,2,...,8] [--work-dir DIR]\n"
+    return "usage: digirec_bench [--help] [--runs N] [--sections 1,2,...,9] [--work-dir DIR]\n"
            "                     [--frames N] [--save-mib N] [--run-samples N]\n"
-           "                     [--stream-samples N] [--soak-seconds N] [--digirec PATH]\n"
+           "                     [--stream-samples N] [--soak-seconds N] [--wait-seconds N]\n"
+           "                     [--digirec PATH]\n"
            "  --runs N          repetitions of every measurement (default 5); medians are shown\n"
            "  --sections LIST   1 pipeline capacity, 2 saving, 3 whole run, 4 paced run,\n"
-           "                    5 streaming, 6 soak, 7 runs in segments, 8 soak in segments\n"
-           "                    (default 1,2,3,4,5,7: the soaks take ten minutes and hours,\n"
+           "                    5 streaming, 6 soak, 7 runs in segments, 8 soak in segments,\n"
+           "                    9 waiting for a trigger\n"
+           "                    (default 1,2,3,4,5,7: the soaks and 9 take ten minutes and hours,\n"
            "                    and run once whatever --runs says)\n"
            "  --work-dir DIR    where capture files go: the disk measured (default ./bench-work)\n"
            "  --frames N        frames through the pipeline (default 100000)\n"
@@ -86,6 +90,7 @@ std::string BenchOptions::Usage() {
            "  --stream-samples N\n"
            "                    end of transmission of the streamed run (default 536870912)\n"
            "  --soak-seconds N  length of the soak, streamed at 8 MHz (default 600)\n"
+           "  --wait-seconds N  length of each run of 9, waiting and plain (default 600)\n"
            "  --digirec PATH    the program to run (default: the one built with this)\n";
 }
 

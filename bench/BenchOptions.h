@@ -15,10 +15,12 @@ struct BenchOptions {
     uint64_t pacedSamples = 80'000'000;            //!< End of transmission, 8 MHz run
     uint64_t streamSamples = uint64_t{1} << 29;    //!< End of transmission, streamed run
     uint64_t soakSeconds = 600;                    //!< Length of the paced streamed soak
+    uint64_t waitSeconds = 600;                    //!< Length of the wait for a trigger
     std::string workDir = "bench-work";            //!< Files go here: the disk under test
     std::string digirec;                           //!< The program; empty when not built
     std::string self;                              //!< This program, for its children
-    //! The soaks (6, 8) take ten minutes and hours: only when asked for.
+    //! The soaks (6, 8) and the wait for a trigger (9) take ten minutes and hours: only when
+    //! asked for.
     std::set<int> sections{1, 2, 3, 4, 5, 7};
     bool help = false;
 

@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -45,15 +46,45 @@ std::string ReadAll(const std::string& path) {
     ::_exit(127);
 }
 
-//! Waits for the child's end without polling in steps, so the wall time ends when it ends.
-bool AwaitEnd(pid_t pid, std::chrono::seconds limit) {
+//! The child's resident memory now (VmRSS), in bytes; 0 when it cannot be read.
+uint64_t Resident(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtoull(line.c_str() + 6, nullptr, 10) * 1024;
+    }
+    return 0;
+}
+
+//! Waits for the child's end without polling in steps, so the wall time ends when it ends; in
+//! steps of a second only to look at its memory or to interrupt it.
+bool AwaitEnd(pid_t pid, const ChildProcess::Options& options) {
     const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (pidFd < 0) return true;  // old kernel: wait4 below waits without a limit
+    const bool stepped =
+        options.residentEachSecond != nullptr || options.interruptAfter.count() > 0;
+    const Clock::time_point start = Clock::now();
+    bool interrupted = false;
     pollfd entry{pidFd, POLLIN, 0};
     int ready = 0;
-    do {
-        ready = ::poll(&entry, 1, static_cast<int>(limit.count() * 1000));
-    } while (ready < 0 && errno == EINTR);
+    for (;;) {
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+        const auto left = std::chrono::milliseconds(options.limit) - waited;
+        if (left.count() <= 0) break;
+        const auto step = stepped ? std::min(left, std::chrono::milliseconds(1000)) : left;
+        ready = ::poll(&entry, 1, static_cast<int>(step.count()));
+        if (ready > 0) break;
+        if (ready < 0 && errno != EINTR) break;
+        if (options.residentEachSecond != nullptr)
+            options.residentEachSecond->push_back(Resident(pid));
+        if (!interrupted && options.interruptAfter.count() > 0 &&
+            Clock::now() - start >= options.interruptAfter) {
+            ::kill(pid, SIGINT);
+            interrupted = true;
+        }
+    }
     ::close(pidFd);
     return ready > 0;
 }
@@ -90,7 +121,7 @@ ChildOutcome ChildProcess::Run(const std::vector<std::string>& argv, const Optio
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) BecomeChild(argv, options, outFile.Path(), errFile.Path());
 
-    if (!AwaitEnd(pid, options.limit)) {
+    if (!AwaitEnd(pid, options)) {
         outcome.timedOut = true;
         ::kill(pid, SIGKILL);
     }

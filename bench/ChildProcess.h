@@ -34,6 +34,11 @@ public:
         std::vector<std::string> unsetEnvironment;  //!< Variables the child must not see
         std::chrono::seconds limit{900};            //!< Killed after this long
         std::string scratchDir = ".";               //!< Where its output is kept meanwhile
+        //! Sent SIGINT (a user's Ctrl+C) after this long, for a run that ends only when told;
+        //! 0: never.
+        std::chrono::seconds interruptAfter{0};
+        //! When given, its resident memory once a second while it runs, in bytes.
+        std::vector<uint64_t>* residentEachSecond = nullptr;
     };
 
     static ChildOutcome Run(const std::vector<std::string>& argv, const Options& options);

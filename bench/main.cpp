@@ -19,6 +19,7 @@
 #include "SaveBench.h"
 #include "SegmentBench.h"
 #include "StreamingBench.h"
+#include "TriggerWaitBench.h"
 #include "WholeRunBench.h"
 
 namespace {
@@ -71,6 +72,7 @@ int RunDriver(bench::BenchOptions options) {
     if (options.sections.count(6)) bench::MeasureSoak(options, report);
     if (options.sections.count(7)) bench::MeasureSegments(options, report);
     if (options.sections.count(8)) bench::MeasureSegmentSoak(options, report);
+    if (options.sections.count(9)) bench::MeasureTriggerWait(options, report);
     report.Summary();
     return report.ExitStatus();
 }

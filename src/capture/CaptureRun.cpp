@@ -186,8 +186,8 @@ std::string CaptureRun::ResolveTrigger() {
 void CaptureRun::GateCollector() {
     CollectorThread::AfterTrigger after;
     after.samples = sampleMark_;
-    after.limit = sampleLimit_ && *sampleLimit_ <= TimeSamples() ? RunLimit::Samples
-                                                                  : RunLimit::Time;
+    after.limit =
+        sampleLimit_ && *sampleLimit_ <= TimeSamples() ? RunLimit::Samples : RunLimit::Time;
     after.frames = limits_.frameLimit;
     collector_->GateBy(*trigger_, preSamples_, after);
 }

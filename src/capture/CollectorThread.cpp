@@ -158,9 +158,9 @@ void CollectorThread::GateBy(const TriggerOptions& trigger, uint64_t preSamples,
 }
 
 std::chrono::system_clock::time_point CollectorThread::TriggeredAt() const {
-    return std::chrono::system_clock::time_point(std::chrono::duration_cast<
-                                                 std::chrono::system_clock::duration>(
-        std::chrono::nanoseconds(triggeredAtNs_.load(std::memory_order_relaxed))));
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::nanoseconds(triggeredAtNs_.load(std::memory_order_relaxed))));
 }
 
 void CollectorThread::Gated(uint16_t* buffer) {
@@ -168,7 +168,8 @@ void CollectorThread::Gated(uint16_t* buffer) {
     const TriggerGate::Step step = gate_->Take(buffer, passed_);
     if (step.triggered) {
         const uint64_t preKept = gate_->Trigger()->preKept;
-        keepSamples_ = after_.samples > UINT64_MAX - preKept ? UINT64_MAX : preKept + after_.samples;
+        keepSamples_ =
+            after_.samples > UINT64_MAX - preKept ? UINT64_MAX : preKept + after_.samples;
         triggeredTicks_.store(platform::QueryPerformanceCounter(), std::memory_order_relaxed);
         triggeredAtNs_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                  std::chrono::system_clock::now().time_since_epoch())

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "capture/TriggerCondition.h"
 #include "commands/ExportOptions.h"
 #include "commands/InspectOptions.h"
 #include "commands/VerifyOptions.h"
-#include "capture/TriggerCondition.h"
 
 //! What the command line asks for: digirec [options] CAPTURE_FILE, which records, or one of the
 //! commands that work on a capture afterwards (digirec verify ..., digirec export ...).
@@ -39,10 +39,10 @@ struct CommandLine {
     std::optional<TriggerCondition> stopTrigger;  //!< --stop-trigger: end the run at it
     std::optional<uint64_t> preTriggerSamples;    //!< --pre-trigger N: history in samples
     std::optional<uint64_t> preTriggerMs;         //!< --pre-trigger DURATION: in milliseconds
-    bool list = false;                   //!< --list: list the boards present and exit
-    bool json = false;                   //!< --json: with --list, as JSON
-    bool quiet = false;                  //!< -q, --quiet: no log lines on standard output
-    std::string events;                  //!< --events: where the run's events go; empty: nowhere
+    bool list = false;                            //!< --list: list the boards present and exit
+    bool json = false;                            //!< --json: with --list, as JSON
+    bool quiet = false;                           //!< -q, --quiet: no log lines on standard output
+    std::string events;  //!< --events: where the run's events go; empty: nowhere
     //! --capture-dir [DIR]: each run a new capture file in DIR; empty DIR: the default folder
     //! (a digirec folder in the user's documents). Not with CAPTURE_FILE.
     std::optional<std::string> captureDir;

@@ -253,10 +253,11 @@ std::string TMainForm::StopTriggerText() const {
 void TMainForm::TriggeredMessage(const msg::Triggered& /*m*/) {
     const std::optional<TriggerRecord> trigger = session_ ? session_->Trigger() : std::nullopt;
     if (!trigger || !trigger->sampleInFile) return;
-    AppendStatus(Substitute("Triggered on %1 at %2: sample %3 of the capture, after %4 samples "
-                            "kept before it.",
-                            {trigger->condition, trigger->utc, GroupedDigits(*trigger->sampleInFile),
-                             GroupedDigits(trigger->preTriggerKept)}));
+    AppendStatus(
+        Substitute("Triggered on %1 at %2: sample %3 of the capture, after %4 samples "
+                   "kept before it.",
+                   {trigger->condition, trigger->utc, GroupedDigits(*trigger->sampleInFile),
+                    GroupedDigits(trigger->preTriggerKept)}));
     if (!events_.IsOpen()) return;
     EventLines::Trigger event;
     event.condition = trigger->condition;

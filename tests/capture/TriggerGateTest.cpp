@@ -34,11 +34,11 @@ uint16_t* CounterFrame(FramePool& pool, uint64_t first, uint32_t samples = Frame
 
 struct GateCase {
     const char* name;
-    const char* start;   //!< null: none, kept from the first sample
-    const char* stop;    //!< null: none
+    const char* start;  //!< null: none, kept from the first sample
+    const char* stop;   //!< null: none
     uint64_t preSamples;
-    uint64_t trigger;    //!< The trigger's sample in the stream
-    uint64_t preKept;    //!< History kept before it
+    uint64_t trigger;  //!< The trigger's sample in the stream
+    uint64_t preKept;  //!< History kept before it
     std::optional<uint64_t> stopInKept;
 };
 
@@ -75,7 +75,8 @@ TEST_P(TriggerGateTest, KeepsTheSamplesFromTheHistoryToTheStop) {
     uint32_t triggeredIn = kFrames;
     uint32_t stoppedIn = kFrames;
     for (uint32_t f = 0; f < kFrames; ++f) {
-        const TriggerGate::Step step = gate.Take(CounterFrame(pool, uint64_t{f} * FramePoints), passed);
+        const TriggerGate::Step step =
+            gate.Take(CounterFrame(pool, uint64_t{f} * FramePoints), passed);
         if (step.triggered) triggeredIn = f;
         if (step.stopped) stoppedIn = f;
     }
@@ -97,7 +98,8 @@ TEST_P(TriggerGateTest, KeepsTheSamplesFromTheHistoryToTheStop) {
     for (uint16_t* frame : passed) {
         const uint32_t samples = FrameBuffer::SampleCount(frame);
         for (uint32_t i = 0; i < samples; ++i) {
-            ASSERT_EQ(frame[i], static_cast<uint16_t>(first + kept + i)) << "kept sample " << kept + i;
+            ASSERT_EQ(frame[i], static_cast<uint16_t>(first + kept + i))
+                << "kept sample " << kept + i;
         }
         kept += samples;
         pool.Release(frame);
@@ -139,7 +141,8 @@ TEST(TriggerGate, ShortFramesKeepTheHistoryTheyHold) {
     FramePool pool;
     TriggerGate gate(pool, Condition("pattern=5000"), std::nullopt, 9000);
     std::vector<uint16_t*> passed;
-    for (uint32_t f = 0; f < 6; ++f) gate.Take(CounterFrame(pool, uint64_t{f} * 1000, 1000), passed);
+    for (uint32_t f = 0; f < 6; ++f)
+        gate.Take(CounterFrame(pool, uint64_t{f} * 1000, 1000), passed);
     const std::optional<TriggerGate::Moment> moment = gate.Trigger();
     ASSERT_TRUE(moment.has_value());
     EXPECT_EQ(moment->streamSample, 5000u);

@@ -305,8 +305,16 @@ bool operator==(const ExportOptions& a, const ExportOptions& b) {
            a.sampleRateHz == b.sampleRateHz;
 }
 
+//! The same condition text, or none on both sides.
+bool SameCondition(const std::optional<TriggerCondition>& a,
+                   const std::optional<TriggerCondition>& b) {
+    return a.has_value() == b.has_value() && (!a || a->Text() == b->Text());
+}
+
 bool operator==(const CommandLine& a, const CommandLine& b) {
-    return a.command == b.command && a.captureFile == b.captureFile &&
+    return SameCondition(a.trigger, b.trigger) && SameCondition(a.stopTrigger, b.stopTrigger) &&
+           a.preTriggerSamples == b.preTriggerSamples && a.preTriggerMs == b.preTriggerMs &&
+           a.command == b.command && a.captureFile == b.captureFile &&
            a.deviceLibrary == b.deviceLibrary && a.simulate == b.simulate &&
            a.headless == b.headless && a.noSidecar == b.noSidecar && a.stream == b.stream &&
            a.syncSeconds == b.syncSeconds && a.frameLimit == b.frameLimit && a.help == b.help &&
@@ -360,6 +368,37 @@ std::vector<ParseCase> SplitCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLineSplit, ParseTest, ::testing::ValuesIn(SplitCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TriggerCondition Parsed(const char* text) {
+    return *TriggerCondition::Parse(text).condition;
+}
+
+// The history as a count or a duration (the last one given wins); conditions kept as written.
+// In a function of their own, as SplitCases().
+std::vector<ParseCase> TriggerCases() {
+    return {
+        {"TriggerWithHistoryInSamples",
+         {"--trigger", "D0=rise", "--pre-trigger", "64k", "c"},
+         With(Capture("c"),
+              [](CommandLine& l) {
+                  l.trigger = Parsed("D0=rise");
+                  l.preTriggerSamples = 64'000;
+              })},
+        {"TriggerWithHistoryAsTimeLastWins",
+         {"--pre-trigger", "100", "--trigger=pattern=0x00F0/0x00FF", "--pre-trigger", "1ms", "c"},
+         With(Capture("c"),
+              [](CommandLine& l) {
+                  l.trigger = Parsed("pattern=0x00F0/0x00FF");
+                  l.preTriggerMs = 1;
+              })},
+        {"StopTriggerAlone",
+         {"--stop-trigger", "D2=pulse<80", "c"},
+         With(Capture("c"), [](CommandLine& l) { l.stopTrigger = Parsed("D2=pulse<80"); })},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLineTrigger, ParseTest, ::testing::ValuesIn(TriggerCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct ErrorCase {
@@ -633,7 +672,14 @@ TEST(CommandLineTable, EveryOptionListedIsOneTheParserTakes) {
                                     (option.valueName == "N" || option.valueName == "SAMPLE" ||
                                      option.valueName == "SECONDS" || option.valueName == "HZ" ||
                                      option.valueName == "W" || option.valueName == "SIZE");
-                if (!option.valueName.empty()) arguments.emplace_back(number ? "1" : "1s");
+                // A condition, for the options that take one.
+                const bool condition = option.valueName == "COND";
+                if (!option.valueName.empty())
+                    arguments.emplace_back(condition ? "D0=rise" : number ? "1" : "1s");
+                if (option.longName == "--pre-trigger") {
+                    arguments.emplace_back("--trigger");
+                    arguments.emplace_back("D0=1");
+                }
                 if (option.longName == "--json" && t.command.empty())
                     arguments.emplace_back("--list");
                 if (option.longName == "--sync") arguments.emplace_back("--stream");

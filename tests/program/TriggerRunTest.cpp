@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QThread>
 
 #include "description/GroupedDigits.h"
 #include "description/Sidecar.h"
@@ -162,15 +163,28 @@ INSTANTIATE_TEST_SUITE_P(Program, TriggerRuns, ::testing::ValuesIn(kTriggerCases
 
 TEST(TriggerRun, WaitingForATriggerThatNeverComesKeepsNothing) {
     HeadlessRun run;
-    // D15 never falls in the first 4 s of the counter at 8 MHz... it falls at 65536: use a
-    // pattern outside the counter's first values instead, within a run of 100 ms.
-    run.Start("end=never,fifo=16000000", run.capture, true,
-              {"--trigger", "pattern=0xFFFF", "--pre-trigger", "1s", "--frame-limit", "3"});
-    // The counter reaches 0xFFFF at sample 65535; the end bit must not end a run that waits.
+    // Quiet lines: D0 never rises. The end bit, high after a quarter of a second, ends nothing
+    // while the run waits.
+    run.Start("pattern=quiet,end=2000000,fifo=16000000", run.capture, true,
+              {"--trigger", "D0=rise", "--pre-trigger", "1s"});
     ASSERT_TRUE(run.WaitForLine("Started."));
+    QThread::msleep(1000);
     run.process.terminate();
     EXPECT_EQ(run.Finish(), 0);
-    EXPECT_EQ(QFile(run.capture).size(), 3 * 2 * FramePoints);
+    EXPECT_EQ(QFile(run.capture).size(), 0);
+    EXPECT_TRUE(run.ReadOut().filter("Triggered").isEmpty());
+
+    const Sidecar::ReadResult sidecar = Sidecar::Read(Sidecar::PathFor(run.capture.toStdString()));
+    ASSERT_EQ(sidecar.status, Sidecar::ReadResult::Status::Read) << sidecar.problem;
+    const RunRecord& r = sidecar.record;
+    EXPECT_EQ(StopReasonKey(r.stopReason), "signal");
+    ASSERT_TRUE(r.trigger.has_value());
+    EXPECT_FALSE(r.trigger->sampleInFile.has_value());
+    EXPECT_EQ(r.trigger->preTriggerAsked, 8'000'000u);
+    EXPECT_EQ(r.trigger->preTriggerKept, 0u);
+    // Every sample read was looked through: past the end bit's.
+    EXPECT_GT(r.trigger->samplesBefore, 2'000'000u);
+    EXPECT_LE(r.framesNotKept, 2u);
 }
 
 struct RefusedCase {
