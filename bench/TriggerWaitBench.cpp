@@ -24,7 +24,8 @@ struct Waited {
 };
 
 //! digirec --headless streaming to /dev/null (nothing kept, nothing held: only the pipeline's
-//! own cost) with options, stopped by a Ctrl+C after seconds.
+//! own cost) with options, stopped by a Ctrl+C after seconds. A FIFO of two seconds, so that
+//! a machine busy with other work does not overrun it.
 Waited RunFor(const BenchOptions& options, const std::vector<std::string>& extra,
               uint64_t seconds) {
     Waited waited;
@@ -34,12 +35,19 @@ Waited RunFor(const BenchOptions& options, const std::vector<std::string>& extra
     child.interruptAfter = std::chrono::seconds(seconds);
     child.limit = std::chrono::seconds(seconds + 60);
     child.residentEachSecond = &waited.resident;
-    std::vector<std::string> argv{options.digirec, "--headless", "--quiet",
-                                  "--stream",      "--simulate", "pattern=quiet,end=never"};
+    std::vector<std::string> argv{options.digirec, "--headless",
+                                  "--quiet",       "--stream",
+                                  "--simulate",    "pattern=quiet,end=never,fifo=16000000"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     argv.push_back("/dev/null");
     waited.outcome = ChildProcess::Run(argv, child);
     return waited;
+}
+
+//! A run that ended at its Ctrl+C: saved (0), or saved with losses (3) on a busy machine, which
+//! costs the figures nothing.
+bool Measured(const ChildOutcome& outcome) {
+    return outcome.exitCode == 0 || outcome.exitCode == 3;
 }
 
 std::string Percent(double fraction) {
@@ -62,10 +70,11 @@ void MeasureTriggerWait(const BenchOptions& options, Report& report) {
         return report.Skipped("digirec is not built (DIGIREC_GUI=OFF?)");
     const Waited waiting =
         RunFor(options, {"--trigger", "D0=rise", "--pre-trigger", "1s"}, seconds);
-    if (!waiting.outcome.Succeeded())
-        return report.Failed("waiting: " + waiting.outcome.Describe());
+    if (!Measured(waiting.outcome)) return report.Failed("waiting: " + waiting.outcome.Describe());
     const Waited plain = RunFor(options, {}, seconds);
-    if (!plain.outcome.Succeeded()) return report.Failed("plain: " + plain.outcome.Describe());
+    if (!Measured(plain.outcome)) return report.Failed("plain: " + plain.outcome.Describe());
+    if (waiting.outcome.exitCode == 3 || plain.outcome.exitCode == 3)
+        report.Note("frames were lost (exit status 3): the machine was busier than the board");
 
     // From the second second on: the ring is full by then.
     std::vector<uint64_t> after(

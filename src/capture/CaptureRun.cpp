@@ -514,20 +514,23 @@ void CaptureRun::DescribeTrigger(RunRecord& r) const {
     const std::optional<uint64_t> stop = gate != nullptr ? gate->StopInKept() : std::nullopt;
     if (stop && *stop < r.samplesInFile) t.stopSampleInFile = stop;
     // The frames' gaps lie at samples of the file; those before its first sample are not
-    // the capture's.
-    const auto inFile = [&t](std::vector<FrameNote>& notes) {
-        uint64_t before = 0;
-        std::erase_if(notes, [&](const FrameNote& note) {
-            const bool out = note.atSample < t.samplesBefore;
-            before += out ? 1 : 0;
-            return out;
-        });
+    // the capture's, nor, once it ended by itself, those after its last: the run reads on
+    // until its stop begins.
+    const uint64_t end = collector_ && collector_->CaptureEnded() ? r.samplesInFile : UINT64_MAX;
+    const auto inFile = [&t, end](std::vector<FrameNote>& notes, uint64_t& after) {
+        const auto before = static_cast<uint64_t>(std::erase_if(
+            notes, [&t](const FrameNote& note) { return note.atSample < t.samplesBefore; }));
         for (FrameNote& note : notes) note.atSample -= t.samplesBefore;
+        after = static_cast<uint64_t>(
+            std::erase_if(notes, [end](const FrameNote& note) { return note.atSample >= end; }));
         return before;
     };
-    t.framesFailedBefore = inFile(r.failedFrames);
-    r.framesFailed -= t.framesFailedBefore;
-    r.framesShort -= inFile(r.shortFrames);
+    uint64_t failedAfter = 0;
+    uint64_t shortAfter = 0;
+    t.framesFailedBefore = inFile(r.failedFrames, failedAfter);
+    r.framesFailed -= t.framesFailedBefore + failedAfter;
+    r.framesFailedAfterStop += failedAfter;
+    r.framesShort -= inFile(r.shortFrames, shortAfter) + shortAfter;
     const uint64_t letGo = collector_ ? collector_->FramesLetGo() : 0;
     r.framesNotKept -= std::min(r.framesNotKept, letGo);
     r.trigger = t;

@@ -193,8 +193,7 @@ void CollectorThread::Gated(uint16_t* buffer) {
 }
 
 void CollectorThread::TellLimit(RunLimit limit) {
-    if (limitTold_) return;
-    limitTold_ = true;
+    if (limitTold_.exchange(true)) return;
     PostMessage(*window_, msg::LimitReached{limit});
 }
 

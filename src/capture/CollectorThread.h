@@ -99,6 +99,9 @@ public:
     std::chrono::system_clock::time_point TriggeredAt() const;
     //! Frames the gate let go while it waited (whole frames before the capture's first sample).
     uint64_t FramesLetGo() const { return gate_ ? gate_->FramesLetGo() : 0; }
+    //! True once the capture reached its end by itself (the stop condition, the limits after
+    //! the trigger): what is read from then on is after it.
+    bool CaptureEnded() const { return limitTold_.load(std::memory_order_relaxed); }
     //! Samples kept so far, up to the sample mark; any thread may ask.
     uint64_t SamplesKept() const { return keptSamples_.load(std::memory_order_relaxed); }
 
@@ -193,7 +196,7 @@ private:
     AfterTrigger after_;
     std::vector<uint16_t*> passed_;  //!< The gate's frames to keep, reused frame after frame
     uint64_t framesAfterTrigger_ = 0;
-    bool limitTold_ = false;
+    std::atomic<bool> limitTold_{false};
     std::atomic<int64_t> triggeredTicks_{0};
     std::atomic<int64_t> triggeredAtNs_{0};  //!< The computer's clock, since its epoch
 

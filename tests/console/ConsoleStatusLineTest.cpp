@@ -118,6 +118,16 @@ TEST(ConsoleStatusLine, SaysWhereTheRunStandsWhatMattersFirst) {
         {"FortyColumns", HalfwayToASampleLimit(), 16 * kGiB, 40,
          "50%, 0:10 left, 0:10, 3 frames lost"},
         {"Saving", Saving(), 16 * kGiB, 0, "Saving: 25% (1,200 of 4,800 frames)"},
+        // Nothing kept yet: the samples looked through for the trigger, and any loss.
+        {"WaitingForTrigger",
+         [] {
+             RunProgress p = InMemory();
+             p.waitingForTrigger = true;
+             p.samplesKept = 0;
+             p.samplesSeen = 99'000'000;
+             return p;
+         }(),
+         16 * kGiB, 80, "waiting for trigger, 99,000,000 samples seen, 0:12, 3 frames lost"},
     };
     for (const LineCase& c : cases) {
         const std::string text = ConsoleStatusLine::Text(c.progress, c.room, c.columns);

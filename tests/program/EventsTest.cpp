@@ -74,6 +74,29 @@ TEST_F(Events, AreParsedBackAndAgreeWithTheSidecar) {
     EXPECT_EQ(stopped["sidecar"].toString(), capture + ".json");
 }
 
+TEST_F(Events, TheTriggerIsToldOnceAndAgreesWithTheSidecar) {
+    const QString events = folder.filePath("events.jsonl");
+    Start("end=never,fifo=16000000", capture, true,
+          {"-q", "--trigger", "D13=rise", "--pre-trigger", "4096", "--samples", "10000", "--events",
+           events});
+    EXPECT_EQ(Finish(), 0);
+    QFile file(events);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::vector<QJsonObject> lines = EventsIn(file.readAll());
+    std::vector<QJsonObject> triggered;
+    for (const QJsonObject& line : lines) {
+        if (line["event"].toString() == "triggered") triggered.push_back(line);
+    }
+    ASSERT_EQ(triggered.size(), 1u);
+    const QJsonObject trigger = JsonFile(capture + ".json")["trigger"].toObject();
+    EXPECT_EQ(triggered[0]["condition"], trigger["condition"]);
+    EXPECT_EQ(triggered[0]["sample_in_file"].toDouble(), 4096);
+    EXPECT_EQ(triggered[0]["sample_in_file"], trigger["sample_in_file"]);
+    EXPECT_EQ(triggered[0]["trigger_utc"], trigger["utc"]);
+    EXPECT_EQ(triggered[0]["pre_trigger_samples"], trigger["pre_trigger_samples_kept"]);
+    EXPECT_EQ(lines.back()["event"].toString(), "stopped");
+}
+
 TEST_F(Events, OnStandardOutputNothingComesBetweenThem) {
     // The log would go to standard output: the events take it instead.
     Start("end=16000000", capture, true, {"--events", "-"});

@@ -187,6 +187,35 @@ TEST(TriggerRun, WaitingForATriggerThatNeverComesKeepsNothing) {
     EXPECT_LE(r.framesNotKept, 2u);
 }
 
+TEST(TriggerRun, GapsAreCountedInTheFileFromItsFirstSample) {
+    // Every third frame fails: before the history, after the trigger, and after the capture's
+    // end while the run reads on to its stop (no loss). The gaps the sidecar lists at the
+    // file's samples are where verify finds the counter jumping.
+    HeadlessRun run;
+    run.Start("end=never,fifo=16000000,fail-every=3", run.capture, true,
+              {"--trigger", "D15=rise", "--pre-trigger", "5000", "--samples", "60000"});
+    EXPECT_EQ(run.Finish(), 3);
+    const Sidecar::ReadResult sidecar = Sidecar::Read(Sidecar::PathFor(run.capture.toStdString()));
+    ASSERT_EQ(sidecar.status, Sidecar::ReadResult::Status::Read) << sidecar.problem;
+    const RunRecord& r = sidecar.record;
+    ASSERT_TRUE(r.trigger.has_value());
+    EXPECT_GT(r.trigger->framesFailedBefore, 0u);
+    EXPECT_EQ(r.framesFailed, r.failedFrames.size());
+    EXPECT_GT(r.framesFailed, 0u);
+    for (const FrameNote& note : r.failedFrames) EXPECT_LT(note.atSample, r.samplesInFile);
+    EXPECT_EQ(r.samplesInFile, 5000u + 60000u);
+    const std::vector<uint16_t> samples = ReadSamples(run.capture.toStdString());
+    ASSERT_GT(samples.size(), r.trigger->preTriggerKept);
+    EXPECT_EQ(samples[r.trigger->preTriggerKept], 0x8000);
+
+    QProcess verify;
+    verify.start(QStringLiteral(DIGIREC_EXE), {"verify", "--counter", run.capture});
+    ASSERT_TRUE(verify.waitForFinished(60'000));
+    const QString said = QString::fromUtf8(verify.readAllStandardOutput());
+    EXPECT_EQ(verify.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains("the counter runs unbroken except at the")) << said.toStdString();
+}
+
 struct RefusedCase {
     const char* name;
     QStringList options;
