@@ -60,7 +60,7 @@ void MeasureTriggerWait(const BenchOptions& options, Report& report) {
     const uint64_t seconds = options.waitSeconds;
     report.Section(
         "9. Waiting for a trigger: digirec --headless --stream --trigger D0=rise "
-        "--pre-trigger 1s\n   --simulate pattern=quiet,end=never (8 MHz, " +
+        "--pre-trigger 1s\n   --simulate pattern=quiet,end=never,fifo=16000000 (8 MHz, " +
             std::to_string(seconds) + " s, the trigger never comes)",
         "its resident memory once a second, its spread after the first second; "
         "its CPU time over its wall\n   time beside the same run without a trigger "
