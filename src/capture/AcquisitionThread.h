@@ -93,6 +93,8 @@ public:
     static constexpr uint32_t ClockWaitReportMs = 5000;
     //! A run in segments: failed and short frames are also noted in feed. Set before Resume().
     void FeedNotesTo(FrameNoteFeed* feed) { tally_.FeedNotesTo(feed); }
+    //! A run with a trigger: failed frames are also noted in gaps. Set before Resume().
+    void NoteGapsTo(FrameGaps* gaps) { tally_.NoteGapsTo(gaps); }
     //! What became of the frames; valid once the thread has ended.
     const FrameTally& Tally() const { return tally_; }
 

@@ -141,6 +141,7 @@ CaptureRun::StartResult CaptureRun::StartThreads(RunObserver& observer) {
             acquisition_->EndAt(sampleLimit_.value_or(UINT64_MAX), TimeSamples(), TimeLimitTicks());
         acquisition_->SetInputClock(inputClockHz_);
         acquisition_->FeedNotesTo(collector_->NoteFeed());
+        acquisition_->NoteGapsTo(collector_->Gaps());
     } catch (const std::system_error& error) {
         startFailure_ = error.code().message();
         return StartResult::ThreadRefused;

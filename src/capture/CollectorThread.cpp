@@ -151,7 +151,9 @@ void CollectorThread::KeepWithinMark(uint16_t* buffer) {
 
 void CollectorThread::GateBy(const TriggerOptions& trigger, uint64_t preSamples,
                              AfterTrigger after) {
+    gaps_ = std::make_unique<FrameGaps>();
     gate_ = std::make_unique<TriggerGate>(pool_, trigger.start, trigger.stop, preSamples);
+    gate_->SeeGapsIn(gaps_.get());
     after_ = after;
     // Without a start condition the samples are kept from the first on.
     keepSamples_ = gate_->Triggered() ? after.samples : UINT64_MAX;

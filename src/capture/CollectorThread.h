@@ -92,6 +92,8 @@ public:
     //! and ends the run at the stop condition or at the limits after the trigger, telling the
     //! window (UM_TRIGGERED, UM_FRAMELIMIT). Set before Resume(), instead of KeepSamples().
     void GateBy(const TriggerOptions& trigger, uint64_t preSamples, AfterTrigger after);
+    //! Where the acquisition thread notes failed reads for the gate; null without one.
+    FrameGaps* Gaps() const { return gaps_.get(); }
     //! The gate of a run with a trigger; null otherwise.
     const TriggerGate* Gate() const { return gate_.get(); }
     //! When the trigger was met (performance counter; 0 before), and by the computer's clock.
@@ -192,6 +194,7 @@ private:
     bool streamed_ = false;
     uint64_t keepSamples_ = UINT64_MAX;
     std::atomic<uint64_t> keptSamples_{0};  // written by the collector thread only
+    std::unique_ptr<FrameGaps> gaps_;
     std::unique_ptr<TriggerGate> gate_;
     AfterTrigger after_;
     std::vector<uint16_t*> passed_;  //!< The gate's frames to keep, reused frame after frame

@@ -8,6 +8,7 @@ void FrameTally::Failed(uint32_t frame, uint32_t code) {
     const FrameNote note{frame, code, samplesKept_, 0};
     if (failedFrames_.size() < NotesKept) failedFrames_.push_back(note);
     if (feed_ != nullptr) feed_->Failed(note);
+    if (gaps_ != nullptr) gaps_->Note(samplesKept_);
 }
 
 void FrameTally::Delivered(bool oddBytes) {

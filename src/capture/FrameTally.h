@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "capture/FrameGaps.h"
 #include "capture/FrameNoteFeed.h"
 #include "description/FrameNote.h"
 #include "description/RunRecord.h"
@@ -23,6 +24,8 @@ public:
     //! A run in segments: every failed and short frame is also noted there (not only the
     //! first NotesKept), so that each segment's sidecar can list its own.
     void FeedNotesTo(FrameNoteFeed* feed) { feed_ = feed; }
+    //! A run with a trigger: every failed frame's place is also noted there.
+    void NoteGapsTo(FrameGaps* gaps) { gaps_ = gaps; }
 
     //! A read that failed with code; its samples never reach the file.
     void Failed(uint32_t frame, uint32_t code);
@@ -49,6 +52,7 @@ public:
 private:
     const uint32_t framePoints_;
     FrameNoteFeed* feed_ = nullptr;
+    FrameGaps* gaps_ = nullptr;
     uint64_t samplesKept_ = 0;  //!< Samples handed to the collector: where the next gap lies
     uint64_t delivered_ = 0;
     uint64_t failed_ = 0;

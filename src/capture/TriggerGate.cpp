@@ -41,6 +41,11 @@ void TriggerGate::Drop() {
 
 TriggerGate::Step TriggerGate::Take(uint16_t* frame, std::vector<uint16_t*>& pass) {
     const uint32_t samples = FrameBuffer::SampleCount(frame);
+    if (gaps_ != nullptr && gaps_->TakeUpTo(SamplesSeen())) {
+        // Samples are missing before this frame: what changed there is unknown.
+        if (start_) start_->Break();
+        if (stop_) stop_->Break();
+    }
     if (!Triggered()) return Wait(frame, samples, pass);
     seen_.fetch_add(samples, std::memory_order_relaxed);
     if (stopped_) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "capture/FrameGaps.h"
 #include "capture/FramePool.h"
 #include "capture/TriggerCondition.h"
 #include "capture/TriggerScan.h"
@@ -55,6 +56,9 @@ public:
     //! Frames given back unkept before the trigger (or with the history of a run whose
     //! trigger never came); any thread may ask.
     uint64_t FramesLetGo() const { return letGo_.load(std::memory_order_relaxed); }
+    //! Where the frames' reads failed: the conditions see no edge or pulse across a gap. Set
+    //! before the first frame.
+    void SeeGapsIn(FrameGaps* gaps) { gaps_ = gaps; }
     //! Gives back every frame of history held.
     void Drop();
 
@@ -71,6 +75,7 @@ private:
     void LetGo(uint16_t* frame);
 
     FramePool& pool_;
+    FrameGaps* gaps_ = nullptr;
     std::optional<TriggerScan> start_;
     std::optional<TriggerScan> stop_;
     const uint64_t preSamples_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "capture/FrameBuffer.h"
+#include "capture/FrameGaps.h"
 #include "capture/FramePool.h"
 #include "capture/TriggerCondition.h"
 #include "capture/TriggerGate.h"
@@ -150,6 +151,28 @@ TEST(TriggerGate, ShortFramesKeepTheHistoryTheyHold) {
     EXPECT_EQ(moment->preKept, 2000u);
     ASSERT_FALSE(passed.empty());
     EXPECT_EQ(passed.front()[0], 3000u);
+    for (uint16_t* frame : passed) pool.Release(frame);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TriggerGate, SeesNoEdgeAcrossAGap) {
+    // D13 is low through the first frame and high from the second's first sample, but a read
+    // failed between them: the rise is not seen there, only the next one.
+    FramePool pool;
+    FrameGaps gaps;
+    TriggerGate gate(pool, Condition("D13=rise"), std::nullopt, 0);
+    gate.SeeGapsIn(&gaps);
+    std::vector<uint16_t*> passed;
+    gate.Take(CounterFrame(pool, 0), passed);
+    gaps.Note(FramePoints);
+    for (uint32_t f = 1; f < 4; ++f)
+        gate.Take(CounterFrame(pool, uint64_t{f} * FramePoints), passed);
+    const std::optional<TriggerGate::Moment> moment = gate.Trigger();
+    ASSERT_TRUE(moment.has_value());
+    EXPECT_EQ(moment->streamSample, 3u * FramePoints);
     for (uint16_t* frame : passed) pool.Release(frame);
 }
 
