@@ -70,6 +70,8 @@ BenchOptions BenchOptions::Parse(int argc, char** argv) {
             options.summaryGiB = Number(option, value);
         else if (option == "--wait-seconds")
             options.waitSeconds = Number(option, value);
+        else if (option == "--reader-seconds")
+            options.readerSeconds = Number(option, value);
         else if (option == "--work-dir")
             options.workDir = value;
         else if (option == "--digirec")
@@ -83,16 +85,17 @@ BenchOptions BenchOptions::Parse(int argc, char** argv) {
 }
 
 std::string BenchOptions::Usage() {
-    return "usage: digirec_bench [--help] [--runs N] [--sections 1,2,...,11] [--work-dir DIR]\n"
+    return "usage: digirec_bench [--help] [--runs N] [--sections 1,2,...,12] [--work-dir DIR]\n"
            "                     [--frames N] [--save-mib N] [--run-samples N]\n"
            "                     [--stream-samples N] [--soak-seconds N] [--summary-gib N]\n"
-           "                     [--wait-seconds N] [--digirec PATH]\n"
+           "                     [--wait-seconds N] [--reader-seconds N] [--digirec PATH]\n"
            "  --runs N          repetitions of every measurement (default 5); medians are shown\n"
            "  --sections LIST   1 pipeline capacity, 2 saving, 3 whole run, 4 paced run,\n"
            "                    5 streaming, 6 soak, 7 runs in segments, 8 soak in segments,\n"
            "                    9 the summary, 10 waiting for a trigger, 11 compressed\n"
-           "                    captures (default 1,2,3,4,5,7,11: the soaks and 10 take ten\n"
-           "                    minutes and hours, and run once whatever --runs says)\n"
+           "                    captures, 12 a slow events reader (default 1,2,3,4,5,7,11:\n"
+           "                    the soaks, 10 and 12 take minutes and hours, and run once\n"
+           "                    whatever --runs says)\n"
            "  --work-dir DIR    where capture files go: the disk measured (default ./bench-work)\n"
            "  --frames N        frames through the pipeline (default 100000)\n"
            "  --save-mib N      size of the saved capture (default 2048)\n"
@@ -102,6 +105,8 @@ std::string BenchOptions::Usage() {
            "  --soak-seconds N  length of the soak, streamed at 8 MHz (default 600)\n"
            "  --summary-gib N   the capture inspected from its summaries (default 16)\n"
            "  --wait-seconds N  length of each run of 10, waiting and plain (default 600)\n"
+           "  --reader-seconds N\n"
+           "                    length of the run of 12 (default 240)\n"
            "  --digirec PATH    the program to run (default: the one built with this)\n";
 }
 

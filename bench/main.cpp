@@ -14,6 +14,7 @@
 #include "BenchOptions.h"
 #include "BulkRegion.h"
 #include "CompressionBench.h"
+#include "EventsReaderBench.h"
 #include "FrameWrites.h"
 #include "PipelineBench.h"
 #include "Report.h"
@@ -77,6 +78,7 @@ int RunDriver(bench::BenchOptions options) {
     if (options.sections.count(9)) bench::MeasureSummary(options, report);
     if (options.sections.count(10)) bench::MeasureTriggerWait(options, report);
     if (options.sections.count(11)) bench::MeasureCompression(options, report);
+    if (options.sections.count(12)) bench::MeasureSlowEventsReader(options, report);
     report.Summary();
     return report.ExitStatus();
 }

@@ -1,6 +1,7 @@
 // Events for programs (--events): what a program that follows a run reads, line by line,
 // agrees with what the run's sidecar says afterwards; on standard output nothing else comes
-// between the lines; and an events file that cannot be made starts no run.
+// between the lines; an events file that cannot be made starts no run; and a reader that takes
+// nothing for a while costs the capture no frame.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "program/HeadlessRun.h"
 
@@ -126,6 +132,41 @@ TEST_F(Events, AnEventsFileThatCannotBeMadeStartsNoRun) {
     EXPECT_EQ(Finish(), 2);
     EXPECT_TRUE(Err().contains("Cannot open the events file")) << Err().toStdString();
     EXPECT_FALSE(QFile::exists(capture));
+}
+
+TEST_F(Events, AReaderThatTakesNothingForAWhileCostsTheRunNoFrame) {
+    // A named pipe already full, which nobody reads until the run is over: every line the run
+    // writes waits, and the capture must not.
+    const QByteArray fifo = folder.filePath("events.fifo").toLocal8Bit();
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const int filler = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(filler, 0);
+    const std::string blankLines(4096, '\n');
+    while (::write(filler, blankLines.data(), blankLines.size()) > 0) {
+    }
+    ::close(filler);
+
+    Start("end=16000000", capture, true, {"-q", "--stream", "--events", QString(fifo)});
+    // The board's two seconds go by, and the run reaches its end, with nothing read.
+    (void)process.waitForFinished(3000);
+    ::fcntl(reader, F_SETFL, 0);
+    QByteArray text;
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = ::read(reader, buffer, sizeof buffer)) > 0) text.append(buffer, got);
+    ::close(reader);
+    EXPECT_EQ(Finish(), 0) << Err().toStdString();
+
+    const std::vector<QJsonObject> lines = EventsIn(text);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.front()["event"].toString(), "started");
+    EXPECT_EQ(lines.back()["event"].toString(), "stopped");
+    EXPECT_EQ(lines.back()["outcome"].toString(), "saved");
+    const QJsonObject sidecar = JsonFile(capture + ".json");
+    EXPECT_TRUE(sidecar["frames"].toObject()["failed_frames"].toArray().isEmpty());
+    EXPECT_EQ(lines.back()["samples"].toDouble(), sidecar["file"].toObject()["samples"].toDouble());
 }
 
 }  // namespace
