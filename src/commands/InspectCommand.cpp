@@ -12,6 +12,7 @@
 #include "commands/InspectReport.h"
 #include "commands/Inspection.h"
 #include "description/GroupedDigits.h"
+#include "description/SampleSummary.h"
 #include "description/Sidecar.h"
 #include "description/SummaryFile.h"
 #include "export/ActivityColumns.h"
@@ -195,6 +196,38 @@ std::string Scan(CaptureReader& capture, const CaptureSummaries& summaries,
                                inspection.gaps, counts, columns);
 }
 
+//! The picture's columns for the range. When a column spans many of a summary's blocks, its
+//! ends are moved to where blocks begin (in the piece of the capture each falls in): the
+//! columns' edges then need no sample read, which is most of the time a picture of a huge
+//! capture would take, and the move is far below a column's width. Likewise whether the
+//! capture has summaries or not, so that the picture is the same either way.
+std::unique_ptr<ActivityColumns> PictureColumns(const InspectOptions& options,
+                                                const CaptureReader& capture,
+                                                const Inspection& inspection) {
+    auto columns = std::make_unique<ActivityColumns>(
+        inspection.Ticks(), static_cast<size_t>(ActivityPicture::PlotWidth(options.width)));
+    constexpr uint64_t kBlock = SampleSummary::BlockSamples;
+    constexpr uint64_t kBlocksPerColumn = 64;
+    // A gap puts time steps where there are no samples: there the ends stay as they are.
+    if (!inspection.gaps.empty() ||
+        columns->Ticks() / columns->Columns().size() < kBlocksPerColumn * kBlock)
+        return columns;
+    const std::vector<CaptureReader::Piece>& pieces = capture.Pieces();
+    columns->AlignEnds(
+        [&](uint64_t tick) {
+            const uint64_t sample = inspection.first + tick;
+            const auto piece = std::find_if(pieces.begin(), pieces.end(), [&](const auto& p) {
+                return sample < p.first + p.samples;
+            });
+            if (piece == pieces.end()) return tick;
+            const uint64_t within = (sample - piece->first + kBlock / 2) / kBlock * kBlock;
+            const uint64_t moved = piece->first + std::min(within, piece->samples);
+            return moved > inspection.first ? moved - inspection.first : tick;
+        },
+        kBlock);
+    return columns;
+}
+
 std::string PictureTitle(const Inspection& inspection) {
     const std::u8string name = platform::Utf8Path(inspection.capture).filename().u8string();
     std::string title(name.begin(), name.end());
@@ -250,10 +283,7 @@ int Inspect(const InspectOptions& options, const std::atomic<bool>* stop) {
     if (haveRecord) PlaceGaps(record, capture, inspection);
 
     std::unique_ptr<ActivityColumns> columns;
-    if (!options.pngFile.empty()) {
-        columns = std::make_unique<ActivityColumns>(
-            inspection.Ticks(), static_cast<size_t>(ActivityPicture::PlotWidth(options.width)));
-    }
+    if (!options.pngFile.empty()) columns = PictureColumns(options, capture, inspection);
     CaptureSummaries summaries;
     TakeSummaries(options, capture, inspection, summaries);
     ChannelActivity activity;

@@ -43,15 +43,31 @@ uint64_t MulDiv(uint64_t a, uint64_t b, uint64_t d, bool roundUp) {
 ActivityColumns::ActivityColumns(uint64_t ticks, size_t columns)
     : ticks_(std::max<uint64_t>(ticks, 1)),
       columns_(static_cast<size_t>(std::clamp<uint64_t>(ticks_, 1, std::max<size_t>(columns, 1)))) {
+    // Column c ends at the first time step t with t * columns / ticks >= c + 1.
+    ends_.reserve(columns_.size());
+    for (size_t c = 0; c < columns_.size(); ++c)
+        ends_.push_back(MulDiv(c + 1, ticks_, columns_.size(), true));
 }
 
 size_t ActivityColumns::ColumnOf(uint64_t tick) const {
-    return static_cast<size_t>(MulDiv(std::min(tick, ticks_ - 1), columns_.size(), ticks_, false));
+    const auto end = std::upper_bound(ends_.begin(), ends_.end(), std::min(tick, ticks_ - 1));
+    return static_cast<size_t>(end - ends_.begin());
 }
 
 uint64_t ActivityColumns::EndOfColumnAt(uint64_t tick) const {
-    // The first time step t with t * columns / ticks >= column + 1.
-    return MulDiv(ColumnOf(tick) + 1, ticks_, columns_.size(), true);
+    return ends_[ColumnOf(tick)];
+}
+
+void ActivityColumns::AlignEnds(const std::function<uint64_t(uint64_t)>& aligned, uint64_t most) {
+    uint64_t previous = 0;
+    // The last column ends with the time steps, wherever that is.
+    for (size_t c = 0; c + 1 < ends_.size(); ++c) {
+        const uint64_t end = ends_[c];
+        const uint64_t moved = aligned(end);
+        const uint64_t distance = moved > end ? moved - end : end - moved;
+        if (distance <= most && moved > previous && moved < ends_[c + 1]) ends_[c] = moved;
+        previous = ends_[c];
+    }
 }
 
 void ActivityColumns::Take(uint64_t tick, const ChannelActivity& activity) {

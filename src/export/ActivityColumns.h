@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "description/ChannelActivity.h"
@@ -29,6 +30,13 @@ public:
     //! The first time step after tick's column.
     uint64_t EndOfColumnAt(uint64_t tick) const;
 
+    //! Moves the columns' ends to the time steps aligned() gives for them (the nearest place
+    //! where a capture's summary has a block begin), each no further than most time steps from
+    //! where it was and still after the one before. A picture of a huge capture then reads no
+    //! sample at its columns' edges; while most is a small part of a column, the picture
+    //! differs at most by a shade's last step. Before anything is taken.
+    void AlignEnds(const std::function<uint64_t(uint64_t)>& aligned, uint64_t most);
+
     //! Adds what activity took in since the last call, all of it within tick's column.
     void Take(uint64_t tick, const ChannelActivity& activity);
     //! Marks the columns of time steps tick to tick + length - 1 as holding a gap.
@@ -37,6 +45,7 @@ public:
 private:
     uint64_t ticks_;
     std::vector<Column> columns_;
+    std::vector<uint64_t> ends_;  //!< Each column's first time step after it, ascending
     uint64_t takenSamples_ = 0;
     std::array<uint64_t, ChannelActivity::Channels> takenHigh_{};
     std::array<uint64_t, ChannelActivity::Channels> takenEdges_{};
