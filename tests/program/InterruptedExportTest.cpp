@@ -14,6 +14,8 @@
 #include <csignal>
 #include <filesystem>
 
+#include "program/TerminationRequests.h"
+
 namespace {
 
 struct InterruptedCase {
@@ -26,19 +28,6 @@ struct InterruptedCase {
 
 void PrintTo(const InterruptedCase& c, std::ostream* out) {
     *out << c.name;
-}
-
-//! Whether the process blocks SIGINT (it hears the requests on a thread of its own): the
-//! state of its main thread, as Linux tells it.
-bool HearsRequests(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (!line.startsWith("SigBlk:")) continue;
-        const qulonglong blocked = line.mid(7).trimmed().toULongLong(nullptr, 16);
-        return (blocked & (1ull << (SIGINT - 1))) != 0;
-    }
-    return false;
 }
 
 bool HasPart(const QDir& folder) {

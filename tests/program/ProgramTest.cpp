@@ -6,9 +6,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sys/stat.h>
 #include <csignal>
+
+#include "program/TerminationRequests.h"
 
 namespace {
 
@@ -131,6 +134,8 @@ TEST_P(HangingStartTest, ATerminationRequestEndsItWithStatus1AndWhatItWaitedFor)
     process.start(QStringLiteral(DIGIREC_EXE),
                   {"--headless", "--device-library", library, folder.filePath("c.bin")});
     ASSERT_TRUE(process.waitForStarted());
+    for (int tries = 0; tries < 1000 && !HearsRequests(process.processId()); ++tries)
+        QThread::msleep(10);
     // Long enough to be stuck in the call; a request before it is heard all the same.
     EXPECT_FALSE(process.waitForFinished(500));
     ::kill(static_cast<pid_t>(process.processId()), c.signal);
