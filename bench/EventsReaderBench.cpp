@@ -146,7 +146,7 @@ void MeasureSlowEventsReader(const BenchOptions& options, Report& report) {
                 "none", outcome.exitCode == 0});
     report.Add({"progress lines left out", std::to_string(counts.mostDropped), "-", "-",
                 "some, counted", counts.mostDropped > 0});
-    report.Add({"  progress lines read, losses told",
+    report.Add({"  progress read, losses told",
                 std::to_string(counts.progress) + ", " + std::to_string(counts.losses), "-", "-",
                 "-", std::nullopt});
     report.Add({"the stop told", counts.stopped ? "yes" : "no", "yes", "-", "yes", counts.stopped});
