@@ -1,6 +1,7 @@
-"""A run whose last segment was being written compressed when digirec was killed: the segment
-cut at several places, put right by digirec verify --repair, then read here as digirec wrote
-it, up to its last whole zstd frame."""
+"""Runs in segments that digirec changed after recording: one whose last segment was being
+written compressed when digirec was killed, the segment cut at several places and put right by
+digirec verify --repair, read up to its last whole zstd frame; one converted by digirec
+compress, read as before, its source segments each alone."""
 
 import json
 import os
@@ -13,6 +14,7 @@ import pytest
 import digirec
 
 ZSTD_FRAME = 1 << 19  # samples a zstd frame of digirec's holds
+SEGMENT = 1 << 21  # samples a segment of --split 4MiB holds
 RUN = ["--frame-limit", "400", "--simulate", "unpaced,fail-every=50"]
 
 
@@ -67,3 +69,19 @@ def test_a_compressed_segment_cut_reads_once_put_right(program, record, where, k
     assert len(capture) == len(expected)
     assert np.array_equal(capture[:], expected)
     assert capture.sidecar["ended"]
+
+
+def test_a_run_converted_reads_as_before_and_its_source_segments_alone(program, record):
+    raw = np.fromfile(record("raw.bin", *RUN, status=3), "<u2")
+    run = record("run.bin", "--split", "4MiB", *RUN, status=3)
+    compress = subprocess.run([program, "compress", str(run)], capture_output=True, text=True,
+                              timeout=120)
+    assert compress.returncode == 0, compress.stderr
+
+    capture = digirec.open(str(run))
+    assert [segment["file"] for segment in capture.sidecar["segments"]] == [
+        "run.000001.bin.zst", "run.000002.bin.zst"]
+    assert np.array_equal(capture[:], raw)
+    source = digirec.open(str(run.parent / "run.000002.bin"))
+    assert not source.is_run
+    assert np.array_equal(source[:], raw[SEGMENT:])
