@@ -172,6 +172,15 @@ private:
         // The names the index will give: the new files' where converted, the others' as they are.
         for (const SegmentEntry& entry : index_.segments) names_.push_back(entry.file);
         for (const Job& job : jobs_) names_[job.entry->index - 1] = FileName(job.target);
+        const bool anyKept =
+            std::any_of(index_.segments.begin(), index_.segments.end(),
+                        [](const SegmentEntry& entry) { return entry.state != State::LetGo; });
+        if (!anyKept) {
+            Stop(indexPath +
+                 ": the run keeps no segment (none was made, or all were let go): "
+                 "nothing to convert");
+            return false;
+        }
         if (jobs_.empty()) {
             Stop(indexPath + ": every segment kept is " +
                      (compress_ ? "compressed already (digirec decompress unpacks them)"
