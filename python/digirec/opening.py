@@ -28,7 +28,12 @@ def open_capture(path):
         if not os.path.exists(run_index):
             raise CaptureError(f"{path} is segment {value['segment']['index']} of a run "
                                f"whose index {run_index} is missing")
-        return _open_run(run_index, description.load(run_index))
+        index = description.load(run_index)
+        # The source of a run converted (digirec compress, decompress) is a capture of its own:
+        # the index names the new files.
+        listed = {entry["file"] for entry in index["segments"]}
+        if os.path.basename(path) in listed:
+            return _open_run(run_index, index)
     return _open_file(path, value)
 
 

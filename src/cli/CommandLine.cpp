@@ -791,7 +791,9 @@ std::string ConvertHelpText(bool compress) {
         "What it writes is read back and checked against the source's samples, and\n"
         "the source's against its sidecar, before it is given its name. The source\n"
         "is kept (remove it yourself once you no longer want it); a file already at\n"
-        "the new name is never replaced. A run in segments is not converted.\n"
+        "the new name is never replaced. A run in segments is converted whole\n"
+        "(every segment, then its index, rewritten to name the new files); one\n"
+        "that did not end is put right by digirec verify --repair first.\n"
 #ifdef _WIN32
         "Not in this Windows build, which has no zstd library: digirec on Linux\n"
         "converts its captures.\n"

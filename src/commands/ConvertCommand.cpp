@@ -10,15 +10,13 @@
 #include <system_error>
 #include <vector>
 
+#include "commands/ConvertedFile.h"
+#include "commands/RunConversion.h"
 #include "description/GroupedDigits.h"
-#include "description/SeekableZstdReader.h"
 #include "description/SeekableZstdWriter.h"
 #include "description/Sidecar.h"
 #include "description/Xxh3Checksum.h"
 #include "export/CaptureReader.h"
-#include "platform/ErrorText.h"
-#include "platform/File.h"
-#include "platform/InputFile.h"
 #include "platform/TerminationFlag.h"
 #include "platform/Utf8Path.h"
 
@@ -47,115 +45,14 @@ std::string FileName(const std::string& path) {
     return platform::Utf8Text(platform::Utf8Path(path).filename());
 }
 
-//! The file being made, under a temporary name until it is checked; removed unless Keep()
-//! renamed it to its own.
-class Target {
-public:
-    explicit Target(std::string path) : path_(std::move(path)), part_(path_ + ".part") {}
-    ~Target() {
-        file_.Close();
-        if (!kept_) (void)std::filesystem::remove(platform::Utf8Path(part_), ignored_);
-    }
-    Target(const Target&) = delete;
-    Target& operator=(const Target&) = delete;
-
-    //! Empty, or why it cannot be made.
-    std::string Open() {
-        if (const uint32_t error = file_.Open(part_); error == 0) {
-            if (const uint32_t cut = file_.Truncate()) return Why("cannot be written", cut);
-            return {};
-        } else {
-            return Why("cannot be made", error);
-        }
-    }
-    uint32_t Write(const void* data, size_t bytes) {
-        const platform::File::Piece piece{data, bytes};
-        return file_.Write(std::span<const platform::File::Piece>(&piece, 1));
-    }
-    //! Makes it durable and closes it; empty, or why not.
-    std::string Close() {
-        if (const uint32_t error = file_.Sync()) return Why("cannot be written", error);
-        if (const uint32_t error = file_.Close()) return Why("cannot be written", error);
-        return {};
-    }
-    //! Gives it its own name; empty, or why not.
-    std::string Keep() {
-        std::error_code error;
-        std::filesystem::rename(platform::Utf8Path(part_), platform::Utf8Path(path_), error);
-        if (error) return part_ + ": cannot be renamed to " + path_ + ": " + error.message();
-        kept_ = true;
-        return {};
-    }
-    const std::string& Part() const { return part_; }
-    std::string Why(const std::string& what, uint32_t error) const {
-        return part_ + ": " + what + ": " + platform::ErrorText(error);
-    }
-
-private:
-    std::string path_;
-    std::string part_;
-    platform::File file_;
-    bool kept_ = false;
-    std::error_code ignored_;
-};
-
-//! What was made: its samples' checksum and bytes, and a compressed file's own figures.
-struct Made {
-    std::string checksum;
-    uint64_t bytes = 0;
-    std::optional<RunRecord::CompressedFile> compressed;
-};
-
-//! Reads every sample of capture (the source) into out (raw or compressed), taking their
-//! checksum on the way. Empty, or why it stopped.
-std::string Copy(CaptureReader& capture, const std::function<uint32_t(const void*, size_t)>& out,
-                 Target& target, Xxh3Checksum& checksum) {
+//! Reads every sample of capture (the source) into target. Empty, or why it stopped.
+std::string Copy(CaptureReader& capture, ConvertedFile& target) {
     const auto block = std::make_unique<uint16_t[]>(kBlockSamples);
     while (const size_t got = capture.Read(std::span<uint16_t>(block.get(), kBlockSamples))) {
-        checksum.Update(block.get(), 2 * got);
-        if (const uint32_t error = out(block.get(), 2 * got))
-            return target.Why("cannot be written", error);
+        if (std::string problem = target.Write(block.get(), 2 * got); !problem.empty())
+            return problem;
     }
     return capture.Problem();
-}
-
-//! The samples of path read back (decompressed where it is compressed): their checksum.
-std::string ReadBack(const std::string& path, bool compressed, uint64_t bytes,
-                     std::string& checksum) {
-    Xxh3Checksum sum;
-    std::vector<uint8_t> block(size_t{1} << 20);
-    uint64_t at = 0;
-    if (compressed) {
-        SeekableZstdReader zstd;
-        if (std::string problem = zstd.Open(path); !problem.empty()) return problem;
-        if (zstd.ContentBytes() != bytes) {
-            return path + ": holds " + GroupedDigits(zstd.ContentBytes()) +
-                   " bytes of samples read back, where " + GroupedDigits(bytes) + " were written";
-        }
-        for (; at < bytes; at += block.size()) {
-            const auto take = static_cast<size_t>(std::min<uint64_t>(block.size(), bytes - at));
-            if (std::string problem = zstd.Read(at, block.data(), take); !problem.empty())
-                return problem;
-            sum.Update(block.data(), take);
-        }
-    } else {
-        platform::InputFile file;
-        if (const uint32_t error = file.Open(path))
-            return path + ": cannot be read back: " + platform::ErrorText(error);
-        size_t got = 0;
-        do {
-            if (const uint32_t error = file.Read(block.data(), block.size(), got))
-                return path + ": cannot be read back: " + platform::ErrorText(error);
-            sum.Update(block.data(), got);
-            at += got;
-        } while (got > 0);
-        if (at != bytes) {
-            return path + ": holds " + GroupedDigits(at) + " bytes read back, where " +
-                   GroupedDigits(bytes) + " were written";
-        }
-    }
-    checksum = sum.Hex();
-    return {};
 }
 
 //! The source's samples against its sidecar, as verify would check them: the checksum taken
@@ -170,14 +67,9 @@ std::string SourceProblem(const CaptureReader& capture, const std::string& check
            "): digirec verify tells more; nothing converted";
 }
 
-int Convert(const ConvertOptions& options, const std::atomic<bool>& stop) {
+int ConvertOne(const ConvertOptions& options, CaptureReader& capture) {
     const std::string command = options.compress ? "compress" : "decompress";
     const std::string& source = options.captureFile;
-    if (!SeekableZstdWriter::Available()) {
-        return Failed(command,
-                      "this build has no zstd library (the Windows build records raw captures): "
-                      "digirec on Linux converts them");
-    }
     const bool fromCompressed = CaptureReader::IsCompressed(source);
     if (options.compress && fromCompressed)
         return Usage(command, source + " is compressed already (digirec decompress unpacks it)");
@@ -185,16 +77,6 @@ int Convert(const ConvertOptions& options, const std::atomic<bool>& stop) {
         return Usage(command, source + " is not a compressed capture (CAPTURE_FILE.zst)");
     const std::string targetPath =
         options.compress ? source + kSuffix : source.substr(0, source.size() - 4);
-
-    CaptureReader capture;
-    if (std::string problem = capture.Open(source); !problem.empty())
-        return Failed(command, problem);
-    if (capture.Set().Segmented()) {
-        return Failed(command, source +
-                                   " is a run in segments, which this digirec converts one "
-                                   "segment at a time only as it records (--compress --split)");
-    }
-    capture.StopWhen(stop);
     using Status = CaptureReader::Description::Status;
     const CaptureReader::Description& description = capture.Describe();
     if (description.status == Status::Unreadable || description.status == Status::OtherCapture) {
@@ -208,68 +90,70 @@ int Convert(const ConvertOptions& options, const std::atomic<bool>& stop) {
     if (Exists(sidecarPath))
         return Failed(command, sidecarPath + " exists already; it is left as it is");
 
-    Target target(targetPath);
+    ConvertedFile target(targetPath, options.compress);
     if (std::string problem = target.Open(); !problem.empty()) return Failed(command, problem);
-    Xxh3Checksum checksum;
-    Made made;
-    if (options.compress) {
-        SeekableZstdWriter zstd(
-            [&target](const void* data, size_t bytes) { return target.Write(data, bytes); });
-        const auto out = [&zstd](const void* data, size_t bytes) {
-            return zstd.Write(data, bytes);
-        };
-        if (std::string problem = Copy(capture, out, target, checksum); !problem.empty())
-            return Failed(command, problem);
-        if (const uint32_t error = zstd.Finish())
-            return Failed(command, target.Why("cannot be written", error));
-        made.compressed = RunRecord::CompressedFile{zstd.FileBytes(), zstd.FileChecksum().Hex()};
-    } else {
-        const auto out = [&target](const void* data, size_t bytes) {
-            return target.Write(data, bytes);
-        };
-        if (std::string problem = Copy(capture, out, target, checksum); !problem.empty())
-            return Failed(command, problem);
-    }
-    made.checksum = checksum.Hex();
-    made.bytes = 2 * capture.Samples();
-    if (std::string problem = target.Close(); !problem.empty()) return Failed(command, problem);
-    if (std::string problem = SourceProblem(capture, made.checksum); !problem.empty())
+    if (std::string problem = Copy(capture, target); !problem.empty())
         return Failed(command, problem);
-    // Read back from the disk as any reader will read it: the same samples as the source's.
-    std::string readBack;
-    if (std::string problem = ReadBack(target.Part(), options.compress, made.bytes, readBack);
-        !problem.empty())
+    if (std::string problem = SourceProblem(capture, target.Checksum()); !problem.empty())
+        return Failed(command, problem);
+    if (std::string problem = target.Finish(); !problem.empty())
         return Failed(command, problem + "; nothing converted");
-    if (readBack != made.checksum) {
-        return Failed(command, target.Part() + ": its samples read back (checksum " + readBack +
-                                   ") are not the source's (" + made.checksum +
-                                   "); nothing converted");
-    }
 
     const bool described = description.status == Status::Read;
     if (described) {
         RunRecord record = description.record;
         record.captureFile = FileName(targetPath);
         record.checksumAlgorithm = Xxh3Checksum::AlgorithmName;
-        record.checksum = made.checksum;
-        record.compressed = made.compressed;
+        record.checksum = target.Checksum();
+        record.compressed = target.Compressed();
         if (std::string problem = Sidecar::Write(sidecarPath, record, true); !problem.empty())
             return Failed(command, sidecarPath + ": cannot be written: " + problem);
     }
+    const std::string summaryNote = target.CarrySummary(source);
     if (std::string problem = target.Keep(); !problem.empty()) {
         if (described) (void)std::filesystem::remove(platform::Utf8Path(sidecarPath));
+        target.DropSummary();
         return Failed(command, problem);
     }
     std::string line = targetPath + ": " + GroupedDigits(capture.Samples()) + " samples";
-    if (made.compressed && made.compressed->bytes > 0) {
-        line += " in " + GroupedDigits(made.compressed->bytes) + " bytes (" +
-                std::to_string(made.bytes / made.compressed->bytes) + "x smaller)";
+    const auto& compressed = target.Compressed();
+    if (compressed && compressed->bytes > 0) {
+        line += " in " + GroupedDigits(compressed->bytes) + " bytes (" +
+                std::to_string(target.Bytes() / compressed->bytes) + "x smaller)";
     }
     line += ", read back and checked; " + source + " is kept";
     if (!described) line += " (it has no sidecar, so neither has " + targetPath + ")";
     std::printf("%s\n", line.c_str());
+    if (!summaryNote.empty()) std::printf("%s\n", summaryNote.c_str());
     std::fflush(stdout);
     return 0;
+}
+
+int Convert(const ConvertOptions& options, const std::atomic<bool>& stop) {
+    const std::string command = options.compress ? "compress" : "decompress";
+    if (!SeekableZstdWriter::Available()) {
+        return Failed(command,
+                      "this build has no zstd library (the Windows build records raw captures): "
+                      "digirec on Linux converts them");
+    }
+    CaptureSet set;
+    if (std::string problem = set.Find(options.captureFile); !problem.empty())
+        return Failed(command, problem);
+    if (set.Segmented()) {
+        const RunConversion::Outcome outcome = RunConversion::Run(set, options.compress, stop);
+        for (const std::string& line : outcome.lines) std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+        if (!outcome.problem.empty()) {
+            return outcome.usage ? Usage(command, outcome.problem)
+                                 : Failed(command, outcome.problem);
+        }
+        return 0;
+    }
+    CaptureReader capture;
+    if (std::string problem = capture.Open(options.captureFile); !problem.empty())
+        return Failed(command, problem);
+    capture.StopWhen(stop);
+    return ConvertOne(options, capture);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "description/GroupedDigits.h"
 #include "description/RunIndexFile.h"
+#include "description/SeekableZstdSalvage.h"
 #include "description/Sidecar.h"
 #include "description/Xxh3Checksum.h"
 #include "export/CaptureSet.h"
@@ -27,11 +29,14 @@ std::string Name(const SegmentEntry& entry) {
     return "segment " + std::to_string(entry.index) + " (" + entry.file + ")";
 }
 
-//! What a file holds: its whole samples and their checksum, and whether half a sample follows.
+//! What a file holds: its whole samples and their checksum, and whether half a sample follows;
+//! a compressed file's own figures once mended, and what was cut of it, in words.
 struct Contents {
     uint64_t samples = 0;
     bool halfSample = false;
     std::string checksum;
+    std::optional<RunRecord::CompressedFile> compressed;
+    std::vector<std::string> said;
 };
 
 //! Reads the file at path through. Empty, or why it cannot be read.
@@ -65,6 +70,44 @@ std::string CutHalfSample(const std::string& path, uint64_t samples) {
                  : std::string();
 }
 
+//! Keeps the whole zstd frames of a compressed segment left open (each checked against its
+//! content checksum), cuts what follows them and writes their seek table. Empty, or why not.
+std::string MendCompressed(const std::string& path, Contents& contents) {
+    SeekableZstdSalvage salvage;
+    if (std::string problem = salvage.Scan(path); !problem.empty()) return problem;
+    if (salvage.ContentBytes() % 2 != 0) {
+        // Every frame the writer makes holds whole samples.
+        return path + ": its whole frames hold " + GroupedDigits(salvage.ContentBytes()) +
+               " bytes of samples, half a sample at their end: not a file digirec wrote";
+    }
+    if (std::string problem = salvage.Mend(); !problem.empty()) return problem;
+    contents.samples = salvage.ContentBytes() / 2;
+    contents.checksum = salvage.ContentChecksum();
+    contents.compressed = RunRecord::CompressedFile{salvage.FileBytes(), salvage.FileChecksum()};
+    const size_t frames = salvage.Frames().size();
+    std::string kept = "kept its " + GroupedDigits(frames) +
+                       (frames == 1 ? " whole zstd frame" : " whole zstd frames") +
+                       " (each checked against its content checksum), " +
+                       GroupedDigits(contents.samples) + " samples";
+    if (salvage.Complete()) {
+        contents.said.push_back(kept + "; it ended in their seek table already");
+        return {};
+    }
+    kept += ", and wrote their seek table after them";
+    if (salvage.Cut().empty()) {
+        contents.said.push_back(kept + "; nothing followed them");
+        return {};
+    }
+    std::string cut = kept + "; cut what followed: " + salvage.Cut();
+    if (salvage.CutContentBytes() > 0) {
+        cut += ", which would have held " + GroupedDigits(salvage.CutContentBytes() / 2) +
+               " samples (a frame is kept whole or not at all: only its checksum proves its "
+               "samples)";
+    }
+    contents.said.push_back(cut);
+    return {};
+}
+
 //! Frames begun after the last sync, whole or in part, for a record that counts frames.
 uint64_t FramesIn(uint64_t samples, uint32_t samplesPerFrame) {
     return samplesPerFrame == 0 ? 0 : (samples + samplesPerFrame - 1) / samplesPerFrame;
@@ -80,15 +123,12 @@ bool CloseOpenSegment(const CaptureSet& set, SegmentEntry& entry, const std::str
         result.lines.push_back(Name(entry) + ": cannot be put right: " + sidecar.problem);
         return false;
     }
-    if (path.ends_with(".zst")) {
-        // Its seek table is written at its close: a compressed segment left open has none.
-        result.lines.push_back(Name(entry) +
-                               ": cannot be put right: a compressed segment left "
-                               "open has no seek table; zstd -d gives back its whole frames");
-        return false;
-    }
+    // A compressed segment gets its seek table at its close: one left open has none.
     Contents contents;
-    if (std::string problem = ReadThrough(path, contents); !problem.empty()) {
+    const bool compressed = path.ends_with(".zst");
+    if (std::string problem =
+            compressed ? MendCompressed(path, contents) : ReadThrough(path, contents);
+        !problem.empty()) {
         result.lines.push_back(Name(entry) + ": cannot be put right: " + problem);
         return false;
     }
@@ -100,15 +140,30 @@ bool CloseOpenSegment(const CaptureSet& set, SegmentEntry& entry, const std::str
     }
     RunRecord& record = sidecar.record;
     const uint64_t samples = contents.samples;
+    if (samples < record.samplesInFile) {
+        // A compressed segment's sidecar counts, at each sync, samples still being gathered
+        // into a frame; a raw one's, only what is on the disk.
+        contents.said.push_back("its sidecar counted " + GroupedDigits(record.samplesInFile) +
+                                " samples at the last sync; the file holds " +
+                                GroupedDigits(samples) +
+                                " of them: " + GroupedDigits(record.samplesInFile - samples) +
+                                " never reached the disk whole");
+    }
     if (samples > record.samplesInFile) {
         const uint64_t frames = FramesIn(samples - record.samplesInFile, record.samplesPerFrame);
         record.framesWritten += frames;
         record.framesRead += frames;
+    } else {
+        // Frames of which no sample is held any more are not in the file.
+        const uint64_t frames = FramesIn(samples, record.samplesPerFrame);
+        record.framesWritten = std::min(record.framesWritten, frames);
+        record.framesRead = std::min(record.framesRead, frames);
     }
     record.samplesInFile = samples;
     record.bytesInFile = 2 * samples;
     record.checksumAlgorithm = Xxh3Checksum::AlgorithmName;
     record.checksum = contents.checksum;
+    record.compressed = contents.compressed;
     record.stopReason = StopReason::Interrupted;
     if (record.segment) {
         // The run's last segment now: one it may have named as next was never listed.
@@ -127,6 +182,7 @@ bool CloseOpenSegment(const CaptureSet& set, SegmentEntry& entry, const std::str
     result.lines.push_back(Name(entry) + ": was open; its sidecar now describes all it holds, " +
                            GroupedDigits(samples) + " samples (" + GroupedDigits(2 * samples) +
                            " bytes), XXH3-64 " + contents.checksum);
+    for (const std::string& said : contents.said) result.lines.push_back(Name(entry) + ": " + said);
     if (contents.halfSample) {
         result.lines.push_back(Name(entry) +
                                ": its last byte was half a sample (its other half never reached "

@@ -25,6 +25,28 @@ struct SeekableZstdFormat {
         for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(value >> (8 * k)));
     }
 
+    //! A frame as the seek table lists it: its compressed and its decompressed size.
+    struct Entry {
+        uint32_t compressed;
+        uint32_t content;
+    };
+
+    //! The seek table for frames, in its skippable frame, with no checksums in it (each zstd
+    //! frame carries its own).
+    static std::vector<uint8_t> SeekTable(const std::vector<Entry>& frames) {
+        std::vector<uint8_t> table;
+        PutU32(table, SkippableMagic);
+        PutU32(table, static_cast<uint32_t>(frames.size() * EntryBytes + FooterBytes));
+        for (const Entry& entry : frames) {
+            PutU32(table, entry.compressed);
+            PutU32(table, entry.content);
+        }
+        PutU32(table, static_cast<uint32_t>(frames.size()));
+        table.push_back(0);  // the descriptor
+        PutU32(table, SeekableMagic);
+        return table;
+    }
+
     static uint32_t GetU32(const uint8_t* at) {
         return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 |
                uint32_t{at[3]} << 24;

@@ -78,18 +78,7 @@ uint32_t SeekableZstdWriter::Finish() {
     // Tried once: a table half written is not written again after it.
     finished_ = true;
     if (const uint32_t error = WriteFrame()) return error;
-    std::vector<uint8_t> table;
-    SeekableZstdFormat::PutU32(table, SeekableZstdFormat::SkippableMagic);
-    SeekableZstdFormat::PutU32(
-        table, static_cast<uint32_t>(table_.size() * SeekableZstdFormat::EntryBytes +
-                                     SeekableZstdFormat::FooterBytes));
-    for (const Entry& entry : table_) {
-        SeekableZstdFormat::PutU32(table, entry.compressed);
-        SeekableZstdFormat::PutU32(table, entry.content);
-    }
-    SeekableZstdFormat::PutU32(table, static_cast<uint32_t>(table_.size()));
-    table.push_back(0);  // the descriptor: no checksums in the table (each frame has its own)
-    SeekableZstdFormat::PutU32(table, SeekableZstdFormat::SeekableMagic);
+    const std::vector<uint8_t> table = SeekableZstdFormat::SeekTable(table_);
     return Emit(table.data(), table.size());
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "description/SeekableZstdFormat.h"
 #include "description/Xxh3Checksum.h"
 
 //! Bytes written in zstd's seekable format: independent zstd frames of FrameBytes each (the
@@ -58,10 +59,7 @@ public:
     size_t Frames() const { return table_.size(); }
 
 private:
-    struct Entry {
-        uint32_t compressed;
-        uint32_t content;
-    };
+    using Entry = SeekableZstdFormat::Entry;
     struct Context;
 
     //! Compresses what is gathered into one frame and writes it.

@@ -38,7 +38,19 @@ std::string CaptureSet::Find(const std::string& path) {
     if (sidecar.status == Sidecar::ReadResult::Status::Read && sidecar.record.segment &&
         !sidecar.record.segment->runIndex.empty()) {
         const std::string runIndex = Beside(path, sidecar.record.segment->runIndex);
-        if (TryIndex(runIndex, problem)) return {};
+        const std::string file = platform::Utf8Text(platform::Utf8Path(path).filename());
+        if (TryIndex(runIndex, problem)) {
+            if (Lists(file)) return {};
+            // The source of a run converted (digirec compress, decompress): its index now
+            // names the new files.
+            path_ = path;
+            segmented_ = false;
+            index_ = {};
+            note_ = "a segment that the index " + runIndex +
+                    " no longer lists (its run was converted to other files): taken alone, as "
+                    "a capture of its own";
+            return {};
+        }
         if (!problem.empty()) return problem;
         note_ = "a segment of a run whose index " + runIndex +
                 " is missing: taken alone, as a capture of its own";
@@ -74,6 +86,11 @@ bool CaptureSet::TryIndex(const std::string& indexPath, std::string& problem) {
             return false;
     }
     return false;
+}
+
+bool CaptureSet::Lists(const std::string& file) const {
+    return std::any_of(index_.segments.begin(), index_.segments.end(),
+                       [&file](const SegmentEntry& entry) { return entry.file == file; });
 }
 
 std::string CaptureSet::SegmentPath(const SegmentEntry& entry) const {

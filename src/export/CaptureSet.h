@@ -16,8 +16,9 @@ public:
     //! or of a later version is not taken for something else.
     std::string Find(const std::string& path);
 
-    //! What a reader should know of how path was taken: a segment whose run's index is gone is
-    //! taken alone, as the capture of its own it also is. Empty when there is nothing to say.
+    //! What a reader should know of how path was taken: a segment whose run's index is gone,
+    //! or no longer lists it, is taken alone, as the capture of its own it also is. Empty when
+    //! there is nothing to say.
     const std::string& Note() const { return note_; }
     //! Whether path is a run in segments; otherwise it is one capture file, CapturePath().
     bool Segmented() const { return segmented_; }
@@ -38,6 +39,8 @@ public:
 
 private:
     bool TryIndex(const std::string& indexPath, std::string& problem);
+    //! Whether the index lists a segment of that file name.
+    bool Lists(const std::string& file) const;
 
     std::string path_;
     bool segmented_ = false;

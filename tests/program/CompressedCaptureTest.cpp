@@ -10,14 +10,19 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "description/RunIndexFile.h"
+#include "description/SeekableZstdFormat.h"
 #include "description/SeekableZstdWriter.h"
 #include "description/Sidecar.h"
+#include "description/SummaryFile.h"
 #include "export/CaptureReader.h"
 
 namespace {
@@ -220,5 +225,209 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "cannot be decompressed"}),
     [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
+
+//! Every file of a run, by name: its index, and each segment kept with its sidecar and summary.
+std::map<std::string, std::string> RunFiles(const std::string& capture) {
+    std::map<std::string, std::string> files;
+    const RunIndexFile::ReadResult index = RunIndexFile::Read(RunIndexFile::PathFor(capture));
+    EXPECT_EQ(index.status, RunIndexFile::ReadResult::Status::Read) << index.problem;
+    const std::filesystem::path folder = std::filesystem::path(capture).parent_path();
+    files["index"] = Bytes(RunIndexFile::PathFor(capture));
+    for (const SegmentEntry& entry : index.index.segments) {
+        if (entry.state == SegmentEntry::State::LetGo) continue;
+        const std::string path = (folder / entry.file).string();
+        for (const std::string& file : {path, Sidecar::PathFor(path), SummaryFile::PathFor(path)}) {
+            EXPECT_TRUE(std::filesystem::exists(file)) << file;
+            files[std::filesystem::path(file).filename().string()] = Bytes(file);
+        }
+    }
+    return files;
+}
+
+struct SplitCase {
+    const char* name;
+    QStringList options;
+    size_t segments;  //!< Segments made
+    size_t letGo;     //!< Of them, let go
+};
+
+void PrintTo(const SplitCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+struct ConvertedRun : ::testing::TestWithParam<SplitCase> {
+    QTemporaryDir folder;
+};
+
+TEST_P(ConvertedRun, GoesToZstdAndBackByteForByteAndKeepsItsSource) {
+    const SplitCase& c = GetParam();
+    const QString capture = folder.filePath("run.bin");
+    const std::string path = capture.toStdString();
+    ASSERT_EQ(Digirec(kRun + c.options + QStringList{capture}).status, 3);
+    const std::map<std::string, std::string> source = RunFiles(path);
+
+    const Outcome compress = Digirec({"compress", capture});
+    ASSERT_EQ(compress.status, 0) << compress.err;
+    EXPECT_NE(compress.out.find("the index names the new files"), std::string::npos)
+        << compress.out;
+    const RunIndexFile::ReadResult index = RunIndexFile::Read(RunIndexFile::PathFor(path));
+    ASSERT_EQ(index.status, RunIndexFile::ReadResult::Status::Read) << index.problem;
+    ASSERT_EQ(index.index.segments.size(), c.segments);
+    for (const SegmentEntry& entry : index.index.segments) {
+        const std::string raw =
+            std::filesystem::path(RunIndexFile::SegmentPath(path, entry.index)).filename().string();
+        if (entry.state == SegmentEntry::State::LetGo) {
+            EXPECT_EQ(entry.file, raw) << "a segment let go keeps the name it had";
+            continue;
+        }
+        EXPECT_EQ(entry.file, raw + ".zst");
+        EXPECT_TRUE(
+            Decompressed(folder.filePath(QString::fromStdString(entry.file)).toStdString()) ==
+            source.at(raw))
+            << entry.file;
+        EXPECT_TRUE(source.contains(raw)) << "the source is kept";
+    }
+    const Outcome verify = Digirec({"verify", "--counter", capture});
+    EXPECT_EQ(verify.status, 0) << verify.out;
+    // A source segment reads alone: the index names it no more.
+    const QString first = QString::fromStdString(RunIndexFile::SegmentPath(path, c.letGo + 1));
+    const Outcome alone = Digirec({"verify", first});
+    EXPECT_EQ(alone.status, 0) << alone.out;
+    EXPECT_NE(alone.out.find("no longer lists"), std::string::npos) << alone.out;
+    EXPECT_EQ(Digirec({"compress", capture}).status, 2) << "compressed already";
+
+    // As a user who no longer wants the raw files removes them.
+    for (const auto& [name, bytes] : source) {
+        if (name == "index") continue;
+        ASSERT_TRUE(QFile::remove(folder.filePath(QString::fromStdString(name))));
+    }
+    const Outcome decompress = Digirec({"decompress", capture});
+    ASSERT_EQ(decompress.status, 0) << decompress.err;
+    // The samples, the sidecars, the summaries and the index: as recorded.
+    EXPECT_TRUE(RunFiles(path) == source);
+    const Outcome again = Digirec({"verify", "--counter", capture});
+    EXPECT_EQ(again.status, 0) << again.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Compressed, ConvertedRun,
+    ::testing::Values(SplitCase{"Split", {"--split", "4MiB"}, 3, 0},
+                      SplitCase{"OneSegment", {"--split", "1GiB"}, 1, 0},
+                      SplitCase{"SomeLetGo", {"--split", "2MiB", "--keep", "2"}, 6, 4}),
+    [](const ::testing::TestParamInfo<SplitCase>& info) { return info.param.name; });
+
+//! The compressed frames of a file in zstd's seekable format, by its seek table: their sizes.
+std::vector<uint64_t> FrameSizes(const std::string& file) {
+    using F = SeekableZstdFormat;
+    const auto* end = reinterpret_cast<const uint8_t*>(file.data() + file.size());
+    const uint32_t frames = F::GetU32(end - F::FooterBytes);
+    const uint8_t* entry = end - F::FooterBytes - size_t{frames} * F::EntryBytes;
+    std::vector<uint64_t> sizes;
+    for (uint32_t k = 0; k < frames; ++k) sizes.push_back(F::GetU32(entry + k * F::EntryBytes));
+    return sizes;
+}
+
+struct CrashCase {
+    const char* name;
+    //! The bytes of the file left, by the sizes of its frames and of the whole file.
+    uint64_t (*left)(const std::vector<uint64_t>& frames, uint64_t file);
+    size_t framesKept;
+    const char* said;  //!< What the repair says it cut
+};
+
+void PrintTo(const CrashCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CrashedCompressedSegment : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(CrashedCompressedSegment, KeepsItsWholeFramesAndSaysWhatWasCut) {
+    const CrashCase& c = GetParam();
+    QTemporaryDir folder;
+    const QString capture = folder.filePath("c.bin");
+    const std::string path = capture.toStdString();
+    ASSERT_EQ(Digirec(kRun + QStringList{"--compress", "--split", "4MiB", capture}).status, 3);
+    const std::string last = RunIndexFile::SegmentPath(path, 3, true);
+    const std::string whole = Bytes(last);
+    const std::vector<uint64_t> frames = FrameSizes(whole);
+    // 1,425,408 samples: two zstd frames of 524,288 and one of 376,832.
+    ASSERT_EQ(frames.size(), 3u);
+    const std::string content = Decompressed(last);
+    CaptureReader before;
+    ASSERT_EQ(before.Open(path), "");
+    const uint64_t firstOfLast = before.Pieces().back().first;
+
+    // As a kill while the last segment was written leaves it: frames and no seek table, the
+    // sidecar open and knowing its first frame, the index not ended.
+    std::filesystem::resize_file(last, c.left(frames, whole.size()));
+    Sidecar::ReadResult sidecar = Sidecar::Read(last + ".json");
+    ASSERT_EQ(sidecar.status, Sidecar::ReadResult::Status::Read) << sidecar.problem;
+    sidecar.record.segment->open = true;
+    sidecar.record.compressed.reset();
+    sidecar.record.stopReason = StopReason::Split;
+    sidecar.record.samplesInFile = SeekableZstdWriter::FrameBytes / 2;
+    sidecar.record.bytesInFile = SeekableZstdWriter::FrameBytes;
+    ASSERT_EQ(Sidecar::Write(last + ".json", sidecar.record), "");
+    RunIndexFile::ReadResult index = RunIndexFile::Read(RunIndexFile::PathFor(path));
+    ASSERT_EQ(index.status, RunIndexFile::ReadResult::Status::Read) << index.problem;
+    SegmentEntry& open = index.index.segments.back();
+    open.state = SegmentEntry::State::Open;
+    open.samples = SeekableZstdWriter::FrameBytes / 2;
+    open.bytes = SeekableZstdWriter::FrameBytes;
+    open.checksum.clear();
+    open.closedUtc.clear();
+    index.index.ended = false;
+    ASSERT_EQ(RunIndexFile::Write(RunIndexFile::PathFor(path), index.index, false), "");
+
+    const Outcome refused = Digirec({"decompress", capture});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("the run did not end"), std::string::npos) << refused.err;
+
+    const Outcome repair = Digirec({"verify", "--repair", "--counter", capture});
+    EXPECT_EQ(repair.status, 0) << repair.out;
+    // Every frame but the last holds a mebibyte of samples.
+    const uint64_t kept =
+        std::min<uint64_t>(c.framesKept * SeekableZstdWriter::FrameBytes, content.size()) / 2;
+    EXPECT_NE(repair.out.find("kept its " + std::to_string(c.framesKept) + " whole zstd frames"),
+              std::string::npos)
+        << repair.out;
+    EXPECT_NE(repair.out.find(c.said), std::string::npos) << repair.out;
+    EXPECT_EQ(Digirec({"verify", "--counter", capture}).status, 0);
+
+    CaptureReader after;
+    ASSERT_EQ(after.Open(path), "") << "zstd -d and digirec read the same";
+    ASSERT_EQ(after.Samples(), firstOfLast + kept);
+    const std::string unpacked = Decompressed(last);
+    EXPECT_TRUE(unpacked == content.substr(0, 2 * kept));
+    if (kept > 0) {
+        std::vector<uint16_t> expected(static_cast<size_t>(kept));
+        std::memcpy(expected.data(), content.data(), 2 * kept);
+        EXPECT_EQ(Read(after, firstOfLast, static_cast<size_t>(kept)), expected);
+    }
+    // Put right, the run converts as any run that ended.
+    const Outcome decompress = Digirec({"decompress", capture});
+    EXPECT_EQ(decompress.status, 0) << decompress.err;
+    EXPECT_EQ(Digirec({"verify", "--counter", capture}).status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Compressed, CrashedCompressedSegment,
+    ::testing::Values(
+        CrashCase{"BeforeAnyWholeFrame",
+                  [](const std::vector<uint64_t>& f, uint64_t) { return f[0] / 2; }, 0,
+                  "of a zstd frame cut short, which would have held 524,288 samples"},
+        CrashCase{"BetweenFrames",
+                  [](const std::vector<uint64_t>& f, uint64_t) { return f[0] + f[1]; }, 2,
+                  "nothing followed them"},
+        CrashCase{"MidFrame",
+                  [](const std::vector<uint64_t>& f, uint64_t) { return f[0] + f[1] + f[2] / 3; },
+                  2, "of a zstd frame cut short, which would have held 376,832 samples"},
+        CrashCase{"InItsSeekTable",
+                  [](const std::vector<uint64_t>&, uint64_t file) { return file - 5; }, 3,
+                  "of a seek table that is not this file's whole one (half written)"},
+        CrashCase{"AfterItsSeekTable",
+                  [](const std::vector<uint64_t>&, uint64_t file) { return file; }, 3,
+                  "it ended in their seek table already"}),
+    [](const ::testing::TestParamInfo<CrashCase>& info) { return info.param.name; });
 
 }  // namespace
