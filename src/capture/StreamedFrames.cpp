@@ -6,6 +6,9 @@
 #include "capture/WriteCapture.h"
 #include "platform/PerformanceCounter.h"
 
+static_assert(SummaryThread::MostFrames == StreamedFrames::PendingBound,
+              "the summary's pass holds as much as the writer may hold unwritten");
+
 StreamedFrames::StreamedFrames(FramePool& pool, CaptureFile& file, platform::MessagePort& window,
                                uint32_t syncMs)
     : FrameSink(pool, file, window), syncMs_(syncMs) {}

@@ -27,8 +27,9 @@
 //! Take(), TakeDone(), Drain() and Finish() are the writer's.
 class SummaryThread : public platform::Thread {
 public:
-    //! Frames it may hold: 16 MiB, a second of the board at 8 MHz.
-    static constexpr size_t MostFrames = 1024;
+    //! Frames it may hold: as many as the writer may hold unwritten (StreamedFrames's
+    //! PendingBound), 32 MiB, two seconds of the board at 8 MHz.
+    static constexpr size_t MostFrames = 2048;
     //! Why a file got no summary, in words.
     static constexpr const char* LeftOut =
         "the pass that makes it fell behind the writing, which it may not hold up";
