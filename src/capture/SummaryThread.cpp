@@ -89,8 +89,8 @@ void SummaryThread::Execute() {
             idle_.notify_all();
             return;
         }
-        uint16_t* round[kRound];
-        const size_t count = std::min(kRound, queue_.size());
+        uint16_t* round[RoundFrames];
+        const size_t count = std::min(RoundFrames, queue_.size());
         std::copy_n(queue_.begin(), count, round);
         queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(count));
         busy_ = count;

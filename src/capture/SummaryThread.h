@@ -56,7 +56,7 @@ protected:
 
 private:
     //! Frames summed up in one go, with the lock let go meanwhile.
-    static constexpr size_t kRound = 64;
+    static constexpr size_t RoundFrames = 64;
 
     //! Starts the thread on the first frames; false when the system refuses it.
     bool Started();

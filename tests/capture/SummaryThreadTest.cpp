@@ -16,21 +16,21 @@ namespace {
 constexpr uint32_t kPoints = 8192;
 
 //! Frames of a uart line, frame by frame; the last one short.
-class Frames : public ::testing::Test {
+class SummaryPass : public ::testing::Test {
 protected:
-    ~Frames() override {
-        for (uint16_t* frame : frames) pool.Release(frame);
+    ~SummaryPass() override {
+        for (uint16_t* frame : frames_) pool_.Release(frame);
     }
 
     void Make(size_t count, uint32_t lastSamples) {
         SignalPattern pattern(SignalPattern::Kind::Uart, 8000000, 25, 115200);
         for (size_t k = 0; k < count; ++k) {
-            uint16_t* frame = pool.Make();
+            uint16_t* frame = pool_.Make();
             const uint32_t samples = k + 1 == count ? lastSamples : kPoints;
-            pattern.Fill(frame, next, samples);
+            pattern.Fill(frame, next_, samples);
             FrameBuffer::SampleCount(frame) = samples;
-            next += samples;
-            frames.push_back(frame);
+            next_ += samples;
+            frames_.push_back(frame);
         }
     }
 
@@ -38,66 +38,66 @@ protected:
     SampleSummary Direct(size_t first, size_t end) {
         SummaryBuilder builder;
         for (size_t k = first; k < end; ++k)
-            builder.Update(frames[k], FrameBuffer::SampleCount(frames[k]));
+            builder.Update(frames_[k], FrameBuffer::SampleCount(frames_[k]));
         return builder.Finish();
     }
 
-    FramePool pool{kPoints};
-    std::vector<uint16_t*> frames;
-    uint64_t next = 0;
+    FramePool pool_{kPoints};
+    std::vector<uint16_t*> frames_;
+    uint64_t next_ = 0;
 };
 
 // Handed over in batches of any size, the frames are summed up in order as a builder fed them
 // directly sums them up, and every one comes back.
-TEST_F(Frames, SumsUpTheFramesInOrderAndGivesEachBack) {
+TEST_F(SummaryPass, SumsUpTheFramesInOrderAndGivesEachBack) {
     Make(200, 77);
     SummaryThread thread;
     const size_t sizes[] = {1, 64, 3, 100, 32};
     size_t at = 0;
-    for (size_t k = 0; at < frames.size(); ++k) {
-        const size_t count = std::min(sizes[k % std::size(sizes)], frames.size() - at);
-        ASSERT_TRUE(thread.Take({frames.data() + at, count}));
+    for (size_t k = 0; at < frames_.size(); ++k) {
+        const size_t count = std::min(sizes[k % std::size(sizes)], frames_.size() - at);
+        ASSERT_TRUE(thread.Take({frames_.data() + at, count}));
         at += count;
     }
     const std::optional<SampleSummary> summary = thread.Finish();
     ASSERT_TRUE(summary.has_value());
-    EXPECT_EQ(*summary, Direct(0, frames.size()));
+    EXPECT_EQ(*summary, Direct(0, frames_.size()));
     std::vector<uint16_t*> back;
     thread.TakeDone(back);
-    EXPECT_EQ(back, frames);
+    EXPECT_EQ(back, frames_);
 }
 
 // Frames past its bound are refused and the summary is given up: the file gets none, never
-// one that misses samples. The next file's is whole again.
-TEST_F(Frames, GivesUpPastItsBoundAndStartsOverAfterwards) {
+// one that misses samples. The next_ file's is whole again.
+TEST_F(SummaryPass, GivesUpPastItsBoundAndStartsOverAfterwards) {
     Make(6, kPoints);
     SummaryThread thread(2);
-    ASSERT_TRUE(thread.Take({frames.data(), 2}));
-    EXPECT_FALSE(thread.Take({frames.data() + 2, 3})) << "five frames held would pass two";
-    EXPECT_FALSE(thread.Take({frames.data() + 5, 1})) << "given up for this file";
+    ASSERT_TRUE(thread.Take({frames_.data(), 2}));
+    EXPECT_FALSE(thread.Take({frames_.data() + 2, 3})) << "five frames held would pass two";
+    EXPECT_FALSE(thread.Take({frames_.data() + 5, 1})) << "given up for this file";
     EXPECT_EQ(thread.Finish(), std::nullopt);
 
-    ASSERT_TRUE(thread.Take({frames.data() + 5, 1}));
+    ASSERT_TRUE(thread.Take({frames_.data() + 5, 1}));
     EXPECT_EQ(thread.Finish(), Direct(5, 6));
     std::vector<uint16_t*> back;
     thread.TakeDone(back);
-    EXPECT_EQ(back, (std::vector<uint16_t*>{frames[0], frames[1], frames[5]}))
+    EXPECT_EQ(back, (std::vector<uint16_t*>{frames_[0], frames_[1], frames_[5]}))
         << "only the frames it took come back";
 }
 
 // Ended with frames still queued (the run's end after a failure), it still gives them back.
-TEST_F(Frames, GivesBackWhatItHoldsWhenEnded) {
+TEST_F(SummaryPass, GivesBackWhatItHoldsWhenEnded) {
     Make(300, kPoints);
     std::vector<uint16_t*> back;
     {
         SummaryThread thread;
-        ASSERT_TRUE(thread.Take(frames));
+        ASSERT_TRUE(thread.Take(frames_));
         thread.TellToEnd();
         thread.WaitFor();
         thread.TakeDone(back);
     }
     std::sort(back.begin(), back.end());
-    std::vector<uint16_t*> all = frames;
+    std::vector<uint16_t*> all = frames_;
     std::sort(all.begin(), all.end());
     EXPECT_EQ(back, all);
 }
