@@ -14,8 +14,7 @@ struct FrameBuffer {
     static constexpr size_t BlockBytes(uint32_t points) { return HeaderBytes + 2 * size_t{points}; }
 
     static uint32_t& SampleCount(uint16_t* samples) {
-        return *reinterpret_cast<uint32_t*>(reinterpret_cast<unsigned char*>(samples) -
-                                            HeaderBytes);
+        return *reinterpret_cast<uint32_t*>(reinterpret_cast<unsigned char*>(samples) - HeaderBytes);
     }
     static uint16_t* SamplesOf(void* block) {
         return reinterpret_cast<uint16_t*>(static_cast<unsigned char*>(block) + HeaderBytes);
