@@ -48,11 +48,14 @@ struct Folder {
 };
 
 //! The streamed run's cost: in turn with and without the summary (--no-sidecar), each after a
-//! pause as the streaming benchmark does; and the summary's size.
+//! pause as the streaming benchmark does; and the summary's size. A run whose summary was left
+//! out (its pass fell behind the writing) is counted as such: its rate is not the cost of a
+//! summary.
 void MeasureCost(const BenchOptions& options, Report& report) {
     const uint64_t samples = options.streamSamples;
     std::vector<double> with, without, ratios;
     double size = 0;
+    int made = 0;
     for (int run = 0; run < options.runs; ++run) {
         double rates[2] = {0, 0};
         for (int step = 0; step < 2; ++step) {
@@ -71,7 +74,8 @@ void MeasureCost(const BenchOptions& options, Report& report) {
                 return;
             }
             rates[summary ? 0 : 1] = static_cast<double>(samples) / outcome.wallSeconds;
-            if (summary) {
+            if (summary && fs::exists(SummaryFile::PathFor(capture))) {
+                ++made;
                 size = static_cast<double>(fs::file_size(SummaryFile::PathFor(capture))) /
                        static_cast<double>(fs::file_size(capture));
             }
@@ -84,6 +88,10 @@ void MeasureCost(const BenchOptions& options, Report& report) {
     report.Add({"streamed run with the summary / without, samples/s", FormatRate(Median(with)),
                 FormatRate(Median(without)), FormatRatio(ratio), ">= 0.97", ratio >= kCostTarget});
     report.Note("  with / without run by run: " + FormatList(ratios));
+    report.Add({"runs whose summary was made (not left out)", std::to_string(made),
+                std::to_string(options.runs), FormatRatio(static_cast<double>(made) / options.runs),
+                "all", made == options.runs});
+    if (made == 0) return;
     report.Add({"summary's bytes / the capture's", FormatRatio(size * 1000) + " per mille",
                 "1 per mille", FormatRatio(size / kSizeTarget), "< 0.1 %", size < kSizeTarget});
 }
@@ -102,6 +110,17 @@ void MeasureInspect(const BenchOptions& options, uint64_t bytes, Report& report)
     }
     report.Note("  recorded " + FormatMiB(bytes) + " of pattern=uart in segments of 1 GiB in " +
                 FormatSeconds(made.wallSeconds));
+    // A segment whose summary's pass fell behind the unpaced writing has none: made here, so
+    // that what is measured is inspect with its summaries.
+    uint32_t missing = 0;
+    for (uint32_t index = 1; fs::exists(RunIndexFile::SegmentPath(capture, index)); ++index)
+        if (!fs::exists(SummaryFile::PathFor(RunIndexFile::SegmentPath(capture, index)))) ++missing;
+    if (missing > 0) {
+        const ChildOutcome indexed = Run(options, {"inspect", "--index", "--json", capture});
+        report.Note("  " + std::to_string(missing) +
+                    " segment(s) left without a summary by the recording: made by inspect --index" +
+                    (indexed.Succeeded() ? "" : ", which failed: " + indexed.Describe()));
+    }
     const std::string png = folder.path + "/uart.png";
     std::vector<double> table, picture, read;
     for (int run = 0; run < options.runs; ++run) {

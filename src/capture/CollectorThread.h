@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "capture/BufferRing.h"
@@ -152,8 +153,8 @@ public:
     //! has ended.
     const Xxh3Checksum& Checksum() const { return sink_->Checksum(); }
     //! The summary of the samples written, made as they were written (see FrameSink); once
-    //! the thread has ended.
-    SampleSummary TakeSummary() { return sink_->TakeSummary(); }
+    //! the thread has ended. None when it was given up.
+    std::optional<SampleSummary> TakeSummary() { return sink_->TakeSummary(); }
     //! Whether the sink makes the summary (FrameSink::Summarize); before Resume().
     void Summarize(bool summarize) { sink_->Summarize(summarize); }
     //! What raising output bit 8 returned (valid once the capture was saved).

@@ -34,20 +34,14 @@ void FrameSink::Drop() {
     waiting_.store(0, std::memory_order_relaxed);
 }
 
-void FrameSink::ReleaseWritten(size_t first, size_t end) {
+void FrameSink::ReleaseWritten(size_t first, size_t end, bool handedOver) {
     uint64_t bytes = bytesWritten_.load(std::memory_order_relaxed);
     for (size_t k = first; k < end; ++k) {
         bytes += 2 * uint64_t{FrameBuffer::SampleCount(frames_[k])};
-        GiveBack(frames_[k]);
+        if (!handedOver) GiveBack(frames_[k]);
         frames_[k] = nullptr;
     }
     bytesWritten_.store(bytes, std::memory_order_relaxed);
-}
-
-SampleSummary FrameSink::TakeSummary() {
-    SampleSummary summary = summary_.Finish();
-    summary.checksum = checksum_.Value();
-    return summary;
 }
 
 void FrameSink::Fail(SaveStage stage, uint32_t error) {

@@ -3,12 +3,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "capture/CaptureFile.h"
 #include "capture/FramePool.h"
 #include "capture/Messages.h"
-#include "description/SummaryBuilder.h"
+#include "description/SampleSummary.h"
 #include "description/Xxh3Checksum.h"
 #include "platform/MessagePort.h"
 
@@ -60,17 +61,19 @@ public:
     //! collector has ended.
     const Xxh3Checksum& Checksum() const { return checksum_; }
     //! The summary of the samples written, made as they were written (the checksum and the
-    //! gaps left to the caller); call once the collector has ended.
-    SampleSummary TakeSummary();
-    //! Whether the summary is made (by default it is); set before the first frame. A capture
-    //! that gets no sidecar gets no summary either.
+    //! gaps left to the caller); call once the collector has ended. None when the sink makes
+    //! none (a capture held in memory), or when it was given up (see SummaryThread).
+    virtual std::optional<SampleSummary> TakeSummary() { return std::nullopt; }
+    //! Whether the summary is made (by default it is, where the sink makes one); set before the
+    //! first frame. A capture that gets no sidecar gets no summary either.
     void Summarize(bool summarize) { summarize_ = summarize; }
 
 protected:
     size_t Pending() const { return frames_.size() - head_; }
     //! Entries first to end - 1 are in the file: their bytes are counted and their buffers
-    //! go back now (GiveBack). The caller counts the frames written.
-    void ReleaseWritten(size_t first, size_t end);
+    //! go back now (GiveBack), unless handedOver (another owner gives them back). The caller
+    //! counts the frames written.
+    void ReleaseWritten(size_t first, size_t end, bool handedOver = false);
     //! A written frame's buffer: released (memory back) or recycled (filled again).
     virtual void GiveBack(uint16_t* frame) = 0;
     //! Tells the window where saving failed; nothing more is kept from now on.
@@ -91,8 +94,5 @@ protected:
     std::atomic<uint32_t> waiting_{0};
     std::atomic<bool> backlogged_{false};
     Xxh3Checksum checksum_;
-    SummaryBuilder summary_;
     bool summarize_ = true;
-    //! What the writes feed: the summary, or nothing.
-    SummaryBuilder* Summarizing() { return summarize_ ? &summary_ : nullptr; }
 };

@@ -28,7 +28,7 @@ FrameSink::Result HeldFrames::Finish() {
             ReleaseWritten(first, end);
             written_.store(end, std::memory_order_relaxed);
         },
-        &checksum_, Summarizing());
+        &checksum_);
     return CloseFile(error);
 }
 

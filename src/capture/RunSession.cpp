@@ -6,6 +6,7 @@
 
 #include "capture/CaptureFolder.h"
 #include "capture/FrameBuffer.h"
+#include "capture/SummaryThread.h"
 #include "description/RunIndexFile.h"
 #include "description/Sidecar.h"
 #include "description/SummaryFile.h"
@@ -304,6 +305,9 @@ void RunSession::WriteSummary(RunObserver& observer, const RunRecord& record) {
     if (!summary) {
         // None made while writing (a capture held in memory): its first inspect makes one.
         RemoveSummary(observer);
+        // A streamed run makes one unless its pass was given up.
+        if (options_.stream)
+            observer.OnSummaryProblem(SummaryFile::PathFor(captureFile_), SummaryThread::LeftOut);
         return;
     }
     summary->failedFrames = record.framesFailed;

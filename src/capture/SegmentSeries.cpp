@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "capture/CaptureFile.h"
+#include "capture/SummaryThread.h"
 #include "description/RunIndexFile.h"
 #include "description/Sidecar.h"
 #include "description/SummaryFile.h"
@@ -218,12 +219,18 @@ void SegmentSeries::WriteSidecar() {
 }
 
 void SegmentSeries::WriteSummary(const std::shared_ptr<const SampleSummary>& summary) {
-    if (!summary) return;
+    const std::string path = SummaryFile::PathFor(SegmentPath(current_.segment->index));
+    if (!summary) {
+        // Its pass fell behind the writing and was given up; one of an earlier run goes.
+        (void)platform::AtomicFile::Remove(path);
+        Problem("The summary \"" + path + "\" was left out: " + SummaryThread::LeftOut +
+                ". The segment is not affected; digirec inspect --index makes it.");
+        return;
+    }
     SampleSummary described = *summary;
     described.failedFrames = current_.framesFailed;
     described.failedList = current_.failedFrames;
     described.samplesPerFrame = current_.samplesPerFrame;
-    const std::string path = SummaryFile::PathFor(SegmentPath(current_.segment->index));
     if (std::string problem = SummaryFile::Write(path, described, durable_); !problem.empty()) {
         Problem("Cannot write the summary \"" + path + "\": " + problem +
                 ". The segment is not affected; digirec inspect --index makes it again.");

@@ -98,7 +98,8 @@ bool SegmentedFrames::MoveOn() {
     // their close.
     std::shared_ptr<CaptureFile> closing(std::move(owned_));
     SegmentFigures figures = Figures(end);
-    figures.summary = std::make_shared<const SampleSummary>(TakeSummary());
+    if (std::optional<SampleSummary> summary = TakeSummary())
+        figures.summary = std::make_shared<const SampleSummary>(std::move(*summary));
     closeSlot_.Wait();
     if (split_.keep) {
         // The oldest segment beyond --keep goes before the next one's first write, so that
@@ -150,7 +151,8 @@ FrameSink::Result SegmentedFrames::Finish() {
         if (const uint32_t error = file_->Sync()) Fail(SaveStage::Write, error);
     }
     SegmentFigures figures = Figures(UINT64_MAX);
-    figures.summary = std::make_shared<const SampleSummary>(TakeSummary());
+    if (std::optional<SampleSummary> summary = TakeSummary())
+        figures.summary = std::make_shared<const SampleSummary>(std::move(*summary));
     if (file_->Compressing()) {
         figures.compressed = {file_->CompressedFigures().bytes,
                               file_->CompressedFigures().checksum};

@@ -6,11 +6,19 @@
 #include "capture/WriteCapture.h"
 #include "platform/PerformanceCounter.h"
 
+static_assert(SummaryThread::MostFrames == StreamedFrames::PendingBound,
+              "the summary's pass holds as much as the writer may hold unwritten");
+
 StreamedFrames::StreamedFrames(FramePool& pool, CaptureFile& file, platform::MessagePort& window,
                                uint32_t syncMs)
     : FrameSink(pool, file, window), syncMs_(syncMs) {}
 
-StreamedFrames::~StreamedFrames() = default;
+StreamedFrames::~StreamedFrames() {
+    // The frames the summary's pass still holds go back before the pool can go.
+    summary_.TellToEnd();
+    summary_.WaitFor();
+    GiveBackSummed();
+}
 
 bool StreamedFrames::Full(uint32_t queued, bool stopping) {
     // At the bound, no more is taken until some is written: memory stays bounded, and the
@@ -38,6 +46,9 @@ bool StreamedFrames::WriteDue(bool restRanOut) {
 
 FrameSink::Result StreamedFrames::Finish() {
     WriteAll();
+    // Every buffer is back before the last progress message says the save is done.
+    summary_.Drain();
+    GiveBackSummed();
     return CloseAndReport();
 }
 
@@ -65,7 +76,7 @@ bool StreamedFrames::WriteBatch() {
     const size_t count = BatchFrames();
     const std::span<uint16_t* const> batch(frames_.data() + head_, count);
     const uint64_t whole = BytesWritten();
-    if (const uint32_t error = WriteFrames(batch, *file_, &checksum_, Summarizing())) {
+    if (const uint32_t error = WriteFrames(batch, *file_, &checksum_)) {
         // The file keeps the frames written whole before the failure; what arrives from now
         // on goes nowhere, and the window stops the run.
         (void)file_->CutTo(whole - fileStart_);
@@ -74,7 +85,9 @@ bool StreamedFrames::WriteBatch() {
         return false;
     }
     const size_t written = Written();
-    ReleaseWritten(head_, head_ + count);
+    // The summary's pass gives the buffers back once it has summed them up.
+    ReleaseWritten(head_, head_ + count, summarize_ && summary_.Take(batch));
+    GiveBackSummed();
     written_.store(written + count, std::memory_order_relaxed);
     head_ += count;
     // Entries already written are dropped from the front now and then, so that a long run
@@ -108,4 +121,18 @@ bool StreamedFrames::SyncDue() {
 
 void StreamedFrames::GiveBack(uint16_t* frame) {
     pool_.Recycle(frame);
+}
+
+void StreamedFrames::GiveBackSummed() {
+    summary_.TakeDone(summed_);
+    for (uint16_t* frame : summed_) GiveBack(frame);
+    summed_.clear();
+}
+
+std::optional<SampleSummary> StreamedFrames::TakeSummary() {
+    std::optional<SampleSummary> summary = summary_.Finish();
+    GiveBackSummed();
+    if (!summarize_) return std::nullopt;
+    if (summary) summary->checksum = checksum_.Value();
+    return summary;
 }

@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "capture/FrameSink.h"
+#include "capture/SummaryThread.h"
 
 //! Frames written to the capture file as they arrive, about a mebibyte per write, and their
 //! buffers back to the pool to be filled again, so that a run of any length needs no more
@@ -24,6 +26,10 @@ public:
     bool Full(uint32_t queued, bool stopping) override;
     bool WriteDue(bool restRanOut) override;
     Result Finish() override;
+    //! The summary of the file written now (since the last take): waits for its pass to sum
+    //! up every frame written; none when it was given up. The collector's, or anyone's once
+    //! the collector has ended.
+    std::optional<SampleSummary> TakeSummary() override;
 
 protected:
     void GiveBack(uint16_t* frame) override;
@@ -50,6 +56,12 @@ private:
     //! failed.
     bool SyncDue();
 
+    //! The frames the summary's pass is done with go back to the pool.
+    void GiveBackSummed();
+
     const uint32_t syncMs_;
     int64_t lastSync_ = 0;
+    //! Sums up the frames written on a thread of its own; they come back from it.
+    SummaryThread summary_;
+    std::vector<uint16_t*> summed_;  //!< Frames back from it, given back at once
 };

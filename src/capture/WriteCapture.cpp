@@ -11,8 +11,7 @@ size_t FramesPerWrite() {
                     std::max<size_t>(1, kBatchBytes / (2 * size_t{FramePoints})));
 }
 
-uint32_t WriteFrames(std::span<uint16_t* const> frames, CaptureFile& file, Xxh3Checksum* checksum,
-                     SummaryBuilder* summary) {
+uint32_t WriteFrames(std::span<uint16_t* const> frames, CaptureFile& file, Xxh3Checksum* checksum) {
     CaptureFile::Piece pieces[256];
     size_t count = 0;
     for (size_t first = 0; first < frames.size(); first += count) {
@@ -28,10 +27,6 @@ uint32_t WriteFrames(std::span<uint16_t* const> frames, CaptureFile& file, Xxh3C
         if (checksum != nullptr) {
             for (const CaptureFile::Piece& piece : batch) checksum->Update(piece.data, piece.bytes);
         }
-        if (summary != nullptr) {
-            for (const CaptureFile::Piece& piece : batch)
-                summary->Update(static_cast<const uint16_t*>(piece.data), piece.bytes / 2);
-        }
     }
     return 0;
 }
@@ -39,7 +34,7 @@ uint32_t WriteFrames(std::span<uint16_t* const> frames, CaptureFile& file, Xxh3C
 uint32_t WriteCapture(const std::vector<uint16_t*>& list, int64_t high, CaptureFile& file,
                       platform::MessagePort& window,
                       const std::function<void(size_t first, size_t end)>& written,
-                      Xxh3Checksum* checksum, SummaryBuilder* summary) {
+                      Xxh3Checksum* checksum) {
     const auto total = static_cast<size_t>(std::max<int64_t>(high + 1, 0));
     const size_t perBatch = FramesPerWrite();
     for (size_t first = 0; first < total; first += perBatch) {
@@ -49,7 +44,7 @@ uint32_t WriteCapture(const std::vector<uint16_t*>& list, int64_t high, CaptureF
                         msg::SaveProgress{static_cast<uint32_t>(k), static_cast<uint32_t>(total)});
         }
         const std::span<uint16_t* const> batch(list.data() + first, end - first);
-        if (const uint32_t error = WriteFrames(batch, file, checksum, summary)) return error;
+        if (const uint32_t error = WriteFrames(batch, file, checksum)) return error;
         if (written) written(first, end);
     }
     PostMessage(window,
