@@ -41,6 +41,7 @@ struct CommandLine {
     std::optional<TriggerCondition> stopTrigger;  //!< --stop-trigger: end the run at it
     std::optional<uint64_t> preTriggerSamples;    //!< --pre-trigger N: history in samples
     std::optional<uint64_t> preTriggerMs;         //!< --pre-trigger DURATION: in milliseconds
+    bool rearm = false;  //!< --rearm: each triggered event a segment, then wait for the next
     bool list = false;                            //!< --list: list the boards present and exit
     bool json = false;                            //!< --json: with --list, as JSON
     bool quiet = false;                           //!< -q, --quiet: no log lines on standard output

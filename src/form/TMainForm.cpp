@@ -251,13 +251,20 @@ std::string TMainForm::StopTriggerText() const {
 }
 
 void TMainForm::TriggeredMessage(const msg::Triggered& /*m*/) {
-    const std::optional<TriggerRecord> trigger = session_ ? session_->Trigger() : std::nullopt;
+    const std::optional<TriggerRecord> trigger =
+        session_ ? session_->TriggerToTell() : std::nullopt;
     if (!trigger || !trigger->sampleInFile) return;
+    // Each event of a run with --rearm is a segment of its own, named by its number.
+    const std::string where =
+        trigger->event > 0
+            ? Substitute("event %1 (%2)", {GroupedDigits(trigger->event),
+                                           FileNameOf(session_->SegmentFile(trigger->event))})
+            : std::string("the capture");
     AppendStatus(
-        Substitute("Triggered on %1 at %2: sample %3 of the capture, after %4 samples "
+        Substitute("Triggered on %1 at %2: sample %3 of %4, after %5 samples "
                    "kept before it.",
                    {trigger->condition, trigger->utc, GroupedDigits(*trigger->sampleInFile),
-                    GroupedDigits(trigger->preTriggerKept)}));
+                    where, GroupedDigits(trigger->preTriggerKept)}));
     if (!events_.IsOpen()) return;
     EventLines::Trigger event;
     event.condition = trigger->condition;
