@@ -271,6 +271,10 @@ void TMainForm::TriggeredMessage(const msg::Triggered& /*m*/) {
     event.sampleInFile = *trigger->sampleInFile;
     event.utc = trigger->utc;
     event.preTriggerKept = trigger->preTriggerKept;
+    if (trigger->event > 0) {
+        event.event = trigger->event;
+        event.file = FileNameOf(session_->SegmentFile(trigger->event));
+    }
     events_.Triggered(event);
 }
 
