@@ -172,10 +172,6 @@ void PreTrigger(const std::string& text, CommandLine& result) {
 void CheckRearm(const CommandLine& result) {
     if (!result.rearm) return;
     if (!result.trigger) throw std::invalid_argument("--rearm applies to --trigger only");
-    if (!result.samples && !result.timeMs && !result.stopTrigger) {
-        throw std::invalid_argument(
-            "--rearm needs an end to each event: --samples, --time or --stop-trigger");
-    }
     // One event, one segment: a reader finds an event by its segment.
     if (result.splitBytes || result.splitMs) {
         throw std::invalid_argument(
