@@ -535,8 +535,7 @@ void CaptureRun::DescribeEvents(RunRecord& r) const {
                                             : 0;
     // The gaps within the events, as the segments place them; the others lie between
     // events, where nothing was kept.
-    const SegmentSeries::Gaps kept =
-        series ? series->GapsKept() : SegmentSeries::Gaps{};
+    const SegmentSeries::Gaps kept = series ? series->GapsKept() : SegmentSeries::Gaps{};
     t.framesFailedBefore = r.framesFailed - std::min(r.framesFailed, kept.count);
     r.framesFailed = kept.count;
     r.failedFrames = kept.listed;

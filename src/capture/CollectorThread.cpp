@@ -232,7 +232,7 @@ void CollectorThread::Rearmed(uint16_t* buffer) {
     for (uint16_t* frame : passed_) KeepWithinMark(frame);
     if (!step.ended) return;
     const bool stopped = step.stopped;
-    const StopReason why = stopped                         ? StopReason::StopTrigger
+    const StopReason why = stopped                          ? StopReason::StopTrigger
                            : after_.limit == RunLimit::Time ? StopReason::TimeLimit
                                                             : StopReason::SampleLimit;
     segments_->EventEnds(why, stopped ? gate_->StopInKept() : std::nullopt);

@@ -16,9 +16,9 @@
 #include "capture/SplitOptions.h"
 #include "description/RunIndex.h"
 #include "description/RunRecord.h"
+#include "description/SampleSummary.h"
 #include "description/StopReason.h"
 #include "description/TriggerRecord.h"
-#include "description/SampleSummary.h"
 #include "platform/DiskSpace.h"
 #include "platform/MessagePort.h"
 

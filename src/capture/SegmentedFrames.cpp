@@ -83,8 +83,7 @@ bool SegmentedFrames::TakeMarks() {
         }
         // The first event: segment 1 is open, and empty.
         streamFirst_ = mark.begins->samplesBefore;
-        closer_->Add(
-            [series = series_, trigger = *mark.begins] { series->EventBegan(trigger); });
+        closer_->Add([series = series_, trigger = *mark.begins] { series->EventBegan(trigger); });
     }
     return true;
 }
@@ -140,8 +139,8 @@ SegmentFigures SegmentedFrames::Figures(uint64_t notesEnd) {
     }
     // The acquisition thread counts the samples of the board's stream.
     const uint64_t streamEnd = streamFirst_ + (std::min(notesEnd, BytesWritten() / 2) - runFirst_);
-    figures.notes = InEvent(feed_.TakeBefore(notesEnd == UINT64_MAX ? UINT64_MAX : streamEnd),
-                            streamEnd);
+    figures.notes =
+        InEvent(feed_.TakeBefore(notesEnd == UINT64_MAX ? UINT64_MAX : streamEnd), streamEnd);
     return figures;
 }
 

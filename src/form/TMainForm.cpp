@@ -263,8 +263,8 @@ void TMainForm::TriggeredMessage(const msg::Triggered& /*m*/) {
     AppendStatus(
         Substitute("Triggered on %1 at %2: sample %3 of %4, after %5 samples "
                    "kept before it.",
-                   {trigger->condition, trigger->utc, GroupedDigits(*trigger->sampleInFile),
-                    where, GroupedDigits(trigger->preTriggerKept)}));
+                   {trigger->condition, trigger->utc, GroupedDigits(*trigger->sampleInFile), where,
+                    GroupedDigits(trigger->preTriggerKept)}));
     if (!events_.IsOpen()) return;
     EventLines::Trigger event;
     event.condition = trigger->condition;

@@ -619,7 +619,8 @@ INSTANTIATE_TEST_SUITE_P(CommandLineSplit, ParseErrorTest, ::testing::ValuesIn(S
 
 std::vector<ErrorCase> RearmErrorCases() {
     return {
-        {"RearmWithoutTrigger", {"--rearm", "--samples", "10", "c"},
+        {"RearmWithoutTrigger",
+         {"--rearm", "--samples", "10", "c"},
          "--rearm applies to --trigger only"},
         {"RearmWithSplit",
          {"--rearm", "--trigger", "D0=rise", "--samples", "10", "--split", "1MiB", "c"},

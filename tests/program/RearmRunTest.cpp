@@ -39,8 +39,7 @@ const RearmCase kRearmCases[] = {
     // An event in each frame, its history from the same frame.
     {"AnEventAFrame",
      "end=never",
-     {"--trigger", "D12=rise", "--pre-trigger", "100", "--samples", "1000", "--frame-limit",
-      "40"},
+     {"--trigger", "D12=rise", "--pre-trigger", "100", "--samples", "1000", "--frame-limit", "40"},
      40,
      40,
      3996,
@@ -65,8 +64,8 @@ const RearmCase kRearmCases[] = {
     // The newest three events are kept; the index lists the others as let go.
     {"KeepTheLastEvents",
      "end=never",
-     {"--trigger", "D12=rise", "--pre-trigger", "100", "--samples", "1000", "--frame-limit",
-      "20", "--keep", "3"},
+     {"--trigger", "D12=rise", "--pre-trigger", "100", "--samples", "1000", "--frame-limit", "20",
+      "--keep", "3"},
      20,
      3,
      3996,
@@ -120,8 +119,7 @@ TEST_P(RearmRuns, WriteEachEventAsASegmentWithItsTriggerWhereItsSidecarSays) {
         ASSERT_TRUE(entry.event.has_value());
         EXPECT_EQ(entry.event->streamFirstSample, first);
         EXPECT_EQ(entry.event->triggerSample, c.preKept);
-        EXPECT_EQ(entry.event->samplesNotKeptBefore,
-                  k == 1 ? first : c.eventStride - c.samples);
+        EXPECT_EQ(entry.event->samplesNotKeptBefore, k == 1 ? first : c.eventStride - c.samples);
         EXPECT_EQ(entry.firstSample, kept);
         kept += entry.samples;
         const bool last = k == events;
@@ -133,11 +131,10 @@ TEST_P(RearmRuns, WriteEachEventAsASegmentWithItsTriggerWhereItsSidecarSays) {
         EXPECT_EQ(entry.state, letGo ? SegmentEntry::State::LetGo : SegmentEntry::State::Closed);
         EXPECT_EQ(QFile::exists(QString::fromStdString(Segment(k))), !letGo);
         // The log tells each trigger, and each segment closed.
-        EXPECT_EQ(lines.filter(QString("of event %1 (capture.%2.bin)")
-                                   .arg(k)
-                                   .arg(k, 6, 10, QChar('0')))
-                      .size(),
-                  1)
+        EXPECT_EQ(
+            lines.filter(QString("of event %1 (capture.%2.bin)").arg(k).arg(k, 6, 10, QChar('0')))
+                .size(),
+            1)
             << lines.join('\n').toStdString();
         if (letGo) continue;
 
