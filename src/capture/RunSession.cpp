@@ -136,8 +136,10 @@ std::optional<RunProgress> RunSession::Progress(bool saving) const {
         progress.frameLimitBytes =
             uint64_t{limits_.frameLimit} * FrameBuffer::BlockBytes(FramePoints);
     }
-    progress.sampleLimit = options_.sampleLimit;
     progress.activity = run_->Activity();
+    // With --rearm the sample and time limits end each event, not the run: no share of them.
+    if (run_->Rearmed()) return progress;
+    progress.sampleLimit = options_.sampleLimit;
     if (options_.timeLimitMs)
         progress.timeLimitSeconds = static_cast<double>(*options_.timeLimitMs) / 1000.0;
     return progress;
