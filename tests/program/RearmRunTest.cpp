@@ -199,6 +199,43 @@ TEST(RearmRun, EachFileOfThePwmHasItsRiseAtItsTriggerSample) {
     }
 }
 
+TEST(RearmRun, FailedFramesInAnEventAreItsGapsThoseBetweenEventsNoGap) {
+    // Every third frame fails: inside events, where they are gaps of the event's segment, and
+    // between them, where nothing was kept.
+    HeadlessRun run;
+    run.Start("end=never,fail-every=3", run.capture, true,
+              {"--rearm", "--trigger", "D14=rise", "--pre-trigger", "3000", "--samples", "20000",
+               "--frame-limit", "200"});
+    EXPECT_EQ(run.Finish(), 3) << run.Err().toStdString();
+    const std::string capture = run.capture.toStdString();
+    const RunIndexFile::ReadResult read = RunIndexFile::Read(capture + ".json");
+    ASSERT_EQ(read.status, RunIndexFile::ReadResult::Status::Read) << read.problem;
+    const RunIndex& index = read.index;
+    ASSERT_GT(index.segments.size(), 5u);
+    uint64_t inEvents = 0;
+    for (const SegmentEntry& entry : index.segments) {
+        const Sidecar::ReadResult sidecar =
+            Sidecar::Read(RunIndexFile::SegmentPath(capture, entry.index) + ".json");
+        ASSERT_EQ(sidecar.status, Sidecar::ReadResult::Status::Read) << sidecar.problem;
+        EXPECT_EQ(sidecar.record.framesFailed, entry.framesFailed) << entry.file;
+        for (const FrameNote& note : sidecar.record.failedFrames) {
+            EXPECT_GT(note.atSample, 0u) << entry.file;
+            EXPECT_LT(note.atSample, entry.samples) << entry.file;
+        }
+        inEvents += entry.framesFailed;
+    }
+    EXPECT_GT(inEvents, 0u);
+    EXPECT_EQ(index.run.framesFailed, inEvents);
+    ASSERT_TRUE(index.run.trigger.has_value());
+    EXPECT_GT(index.run.trigger->framesFailedBefore, 0u);
+
+    QProcess verify;
+    verify.start(QStringLiteral(DIGIREC_EXE), {"verify", "--counter", run.capture});
+    ASSERT_TRUE(verify.waitForFinished(60'000));
+    const QString said = QString::fromUtf8(verify.readAllStandardOutput());
+    EXPECT_EQ(verify.exitCode(), 0) << said.toStdString();
+}
+
 TEST(RearmRun, AStopWhileWaitingEndsTheRunWithTheEventsWhole) {
     // 40,960 samples a second: D15 rises every 1.6 s, each event is over at once.
     HeadlessRun run;
