@@ -107,15 +107,35 @@ class Capture:
                                      segment["index"]))
         return sorted(found, key=lambda gap: (gap.at_sample, gap.kind == NOT_KEPT))
 
+    def events(self):
+        """A run of triggered events (digirec --rearm), a segment each: for each, in order,
+        its segment's index, its first_sample and samples in the capture, its trigger's
+        sample in the capture, and its first sample among those the board sent
+        (stream_first_sample). Empty for any other capture."""
+        found = []
+        for segment in self.sidecar.get("segments", []) if self.is_run else []:
+            event = segment.get("event")
+            if event is None:
+                continue
+            found.append({"index": segment["index"], "first_sample": segment["first_sample"],
+                          "samples": segment["samples"],
+                          "trigger_sample": segment["first_sample"] + event["trigger_sample"],
+                          "stream_first_sample": event["stream_first_sample"]})
+        return found
+
     def time_of(self, sample):
         """Seconds from the capture's first sample to sample, the failed frames before it
-        counted with the time their samples took."""
+        counted with the time their samples took, and in a run of events the samples not
+        kept between them."""
         if self.sample_rate is None:
             why = "its clock is external" if self.sidecar else "it has no sidecar"
             raise CaptureError(f"{self.path} gives no times: {why}")
         failed = [g for g in self.gaps() if g.kind == FAILED]
         before = bisect.bisect_right([g.at_sample for g in failed], sample)
-        return (sample + sum(g.samples for g in failed[:before])) / self.sample_rate
+        between = sum(segment["event"]["samples_not_kept_before"]
+                      for segment in (self.sidecar.get("segments", []) if self.is_run else [])
+                      if segment.get("event") and segment["first_sample"] <= sample)
+        return (sample + between + sum(g.samples for g in failed[:before])) / self.sample_rate
 
     def summary(self):
         """The summary of each file of the capture (one; a run's segments in order): a Summary,

@@ -11,8 +11,9 @@ from .errors import CaptureError
 
 SIDECAR = "digirec capture sidecar"
 RUN_INDEX = "digirec run index"
-READABLE_VERSION = 1
 KINDS = {SIDECAR: "sidecar", RUN_INDEX: "run index"}
+# A run index of version 2 may hold a run of triggered events (--rearm), a segment each.
+READABLE_VERSIONS = {SIDECAR: 1, RUN_INDEX: 2}
 
 
 def sidecar_path(capture_path):
@@ -47,10 +48,10 @@ def _check(path, value):
     version = value["format"]["version"]
     if not isinstance(version, int) or version < 1:
         raise CaptureError(f"{path} cannot be read: format.version is {version!r}")
-    if version > READABLE_VERSION:
+    if version > READABLE_VERSIONS[name]:
         raise CaptureError(
             f"the {KINDS[name]} {path} is of format version {version}, "
-            f"newer than this reader reads ({READABLE_VERSION})")
+            f"newer than this reader reads ({READABLE_VERSIONS[name]})")
     samples = value["samples"]
     fixed = {"bits_per_sample": 16, "byte_order": "little-endian", "channels": 16}
     for field, expected in fixed.items():

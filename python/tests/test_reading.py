@@ -137,6 +137,25 @@ def test_a_compressed_capture_digirec_made_reads_as_the_raw_one(gappy, record, m
         assert sidecar["file"]["compressed"]["bytes"] == os.path.getsize(path)
 
 
+def test_a_run_of_events_reads_each_event_where_the_board_sent_it(record):
+    # On the counter D12 rises at 4096 + 8192k: an event in each frame, 100 samples of history.
+    run = record("events.bin", "--rearm", "--trigger", "D12=rise", "--pre-trigger", "100",
+                 "--samples", "1000", "--frame-limit", "12", "--simulate", "end=never")
+    capture = digirec.open(str(run))
+    events = capture.events()
+    assert len(events) == 12
+    assert len(capture) == 12 * 1100
+    for k, event in enumerate(events):
+        assert event["stream_first_sample"] == 3996 + k * PER_FRAME
+        assert event["trigger_sample"] == event["first_sample"] + 100
+        samples = capture.read(event["first_sample"], event["samples"])
+        counter = (np.arange(event["samples"]) + event["stream_first_sample"]) % 65536
+        assert np.array_equal(samples, counter.astype(np.uint16))
+        # Times count the samples the run let go between the events.
+        assert capture.time_of(event["first_sample"]) == pytest.approx(
+            event["stream_first_sample"] / capture.sample_rate)
+
+
 def test_a_seek_table_with_checksums_is_read(tmp_path):
     content = np.arange(50000, dtype="<u2").tobytes()
     path = write_seekable(content, tmp_path / "c.bin.zst", 7777, checksums=True)

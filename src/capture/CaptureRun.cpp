@@ -131,7 +131,9 @@ CaptureRun::StartResult CaptureRun::StartThreads(RunObserver& observer) {
         if (stream_ && split_) {
             SegmentSeries::Setup setup = *split_;
             DescribeSetUp(setup.base);
+            if (Rearmed()) setup.base.trigger = Described();
             collector_->StreamInSegments(syncMs_, std::move(setup));
+            if (Rearmed()) collector_->Rearm(Described(), inputClockHz_);
         } else if (stream_) {
             collector_->StreamToFile(syncMs_);
         }
@@ -142,7 +144,7 @@ CaptureRun::StartResult CaptureRun::StartThreads(RunObserver& observer) {
         observer.OnStep(Step::CreatingAcquisition);
         acquisition_ = std::make_unique<AcquisitionThread>(
             device_, deviceIndex_, *allocator_, *collector_, *pool_, window_,
-            trigger_ ? AcquisitionThread::MostFrames : limits_.frameLimit);
+            trigger_ && !Rearmed() ? AcquisitionThread::MostFrames : limits_.frameLimit);
         // With a trigger the collector ends the run: the limits count from the trigger's sample.
         if (!trigger_)
             acquisition_->EndAt(sampleLimit_.value_or(UINT64_MAX), TimeSamples(), TimeLimitTicks());
@@ -163,6 +165,7 @@ CaptureRun::StartResult CaptureRun::StartThreads(RunObserver& observer) {
     observer.OnStep(Step::ResumingAcquisition);
     startedAt_ = std::chrono::system_clock::now();
     startedSteady_ = std::chrono::steady_clock::now();
+    collector_->StartedAt(startedAt_);
     try {
         acquisition_->Resume();
     } catch (const std::system_error& error) {
@@ -181,6 +184,10 @@ std::string CaptureRun::ResolveTrigger() {
             return problem;
     }
     preSamples_ = trigger_->preSamples.value_or(0);
+    if (Rearmed() && timeLimitMs_ && inputClockHz_ <= 0.0) {
+        return "with --rearm each event's --time is counted in samples at the board's clock, "
+               "but the board's clock is external and its rate unknown: give --samples";
+    }
     if (!trigger_->preMs) return {};
     if (inputClockHz_ <= 0.0) {
         return "the pre-trigger history is given as a time, but the board's clock is external "
@@ -203,6 +210,15 @@ void CaptureRun::GateCollector() {
 bool CaptureRun::Triggered() const {
     const TriggerGate* gate = collector_ ? collector_->Gate() : nullptr;
     return gate == nullptr || gate->Triggered();
+}
+
+uint32_t CaptureRun::Events() const {
+    const TriggerGate* gate = collector_ ? collector_->Gate() : nullptr;
+    return gate != nullptr ? gate->Events() : 0;
+}
+
+std::optional<TriggerRecord> CaptureRun::TakeTriggered() {
+    return collector_ ? collector_->TakeTriggered() : std::nullopt;
 }
 
 uint64_t CaptureRun::SamplesSeen() const {
@@ -247,6 +263,8 @@ double CaptureRun::ElapsedSeconds() const {
 
 bool CaptureRun::TimeLimitPassed() const {
     if (!timeLimitMs_ || startedSteady_ == std::chrono::steady_clock::time_point{}) return false;
+    // Each event's time is counted in samples by the collector; the run itself has none.
+    if (Rearmed()) return false;
     if (trigger_) {
         // Counted from the trigger: a run still waiting for it has no time limit yet.
         const int64_t at = collector_ ? collector_->TriggeredAtTicks() : 0;
@@ -482,7 +500,11 @@ RunRecord CaptureRun::Record() const {
             r.framesNotKept = r.framesRead - r.framesWritten;
         }
     }
-    if (trigger_) DescribeTrigger(r);
+    if (Rearmed()) {
+        DescribeEvents(r);
+    } else if (trigger_) {
+        DescribeTrigger(r);
+    }
     if (r.durationSeconds > 0.0) {
         r.averageSamplesPerSecond = static_cast<double>(r.samplesInFile) / r.durationSeconds;
     }
@@ -494,12 +516,39 @@ std::optional<SampleSummary> CaptureRun::TakeSummary() {
     return collector_->TakeSummary();
 }
 
-std::optional<TriggerRecord> CaptureRun::TriggerSoFar() const {
-    if (!trigger_) return std::nullopt;
+TriggerRecord CaptureRun::Described() const {
     TriggerRecord t;
     if (trigger_->start) t.condition = trigger_->start->Text();
     if (trigger_->stop) t.stopCondition = trigger_->stop->Text();
     t.preTriggerAsked = preSamples_;
+    return t;
+}
+
+void CaptureRun::DescribeEvents(RunRecord& r) const {
+    TriggerRecord t = Described();
+    const std::shared_ptr<SegmentSeries> series = Segments();
+    const std::optional<SegmentEntry> first = series ? series->Entry(1) : std::nullopt;
+    const TriggerGate* gate = collector_ ? collector_->Gate() : nullptr;
+    // Before the first event every sample read was looked through and let go.
+    t.samplesBefore = first && first->event ? first->event->streamFirstSample
+                      : gate != nullptr     ? gate->SamplesSeen()
+                                            : 0;
+    // The gaps within the events, as the segments place them; the others lie between
+    // events, where nothing was kept.
+    const SegmentSeries::Gaps kept = series ? series->GapsKept() : SegmentSeries::Gaps{};
+    t.framesFailedBefore = r.framesFailed - std::min(r.framesFailed, kept.count);
+    r.framesFailed = kept.count;
+    r.failedFrames = kept.listed;
+    r.framesShort = 0;
+    r.shortFrames.clear();
+    const uint64_t letGo = gate != nullptr ? gate->FramesLetGo() : 0;
+    r.framesNotKept -= std::min(r.framesNotKept, letGo);
+    r.trigger = t;
+}
+
+std::optional<TriggerRecord> CaptureRun::TriggerSoFar() const {
+    if (!trigger_) return std::nullopt;
+    TriggerRecord t = Described();
     const TriggerGate* gate = collector_ ? collector_->Gate() : nullptr;
     const std::optional<TriggerGate::Moment> moment =
         gate != nullptr ? gate->Trigger() : std::nullopt;

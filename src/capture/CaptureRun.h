@@ -76,8 +76,16 @@ public:
     //! then count from the trigger's sample. Call before Start(), which turns times into
     //! samples at the board's clock or refuses them (StartResult::TriggerRefused).
     void TriggerOn(TriggerOptions trigger) { trigger_ = std::move(trigger); }
-    //! True once the samples are kept: at the trigger, or from the start without one.
+    //! True once the samples are kept: at the trigger, or from the start without one; with
+    //! --rearm, while an event is kept.
     bool Triggered() const;
+    //! Each event is a segment of its own, and the run waits for the next (--rearm).
+    bool Rearmed() const { return trigger_ && trigger_->rearm && stream_ && split_.has_value(); }
+    //! Events begun so far (0 for a run without a trigger).
+    uint32_t Events() const;
+    //! --rearm: the record of the next event begun that the caller has not taken yet, one for
+    //! each UM_TRIGGERED; none when all were taken.
+    std::optional<TriggerRecord> TakeTriggered();
     //! What the record will say of the trigger so far (the condition, where and when it was
     //! met); none for a run without one.
     std::optional<TriggerRecord> TriggerSoFar() const;
@@ -164,6 +172,10 @@ private:
     void GateCollector();
     //! The record's trigger section, and the frames' notes counted in the file.
     void DescribeTrigger(RunRecord& r) const;
+    //! The same for a run of events: the gaps within them, as the segments place them.
+    void DescribeEvents(RunRecord& r) const;
+    //! What the record of every event says: the conditions and the history asked for.
+    TriggerRecord Described() const;
     //! The board and its clock, the limits: what every record of the run says.
     void DescribeSetUp(RunRecord& r) const;
     //! The most samples the run keeps, from its sample and time limits.

@@ -4,6 +4,7 @@
 #include "capture/SegmentedFrames.h"
 #include "capture/StreamedFrames.h"
 #include "platform/PerformanceCounter.h"
+#include "platform/UtcTime.h"
 
 CollectorThread::CollectorThread(FramePool& pool, DeviceLibrary& device, int32_t deviceIndex,
                                  CaptureFile& file, std::shared_ptr<platform::MessagePort> window,
@@ -135,7 +136,9 @@ void CollectorThread::CollectQueued(bool keep) {
         if (buffer == nullptr) return;
         FreeSlots.Release();
         if (look) watch_.Look(buffer, FrameBuffer::SampleCount(buffer));
-        if (keep && sink_->Accepting() && gate_) {
+        if (keep && sink_->Accepting() && rearm_) {
+            Rearmed(buffer);
+        } else if (keep && sink_->Accepting() && gate_) {
             Gated(buffer);
         } else if (keep && sink_->Accepting()) {
             KeepWithinMark(buffer);
@@ -196,6 +199,72 @@ void CollectorThread::Gated(uint16_t* buffer) {
     if (step.stopped && stopAt && *stopAt < keepSamples_) TellLimit(RunLimit::StopTrigger);
     if (keptSamples_.load(std::memory_order_relaxed) >= keepSamples_) TellLimit(after_.limit);
     if (framesAfterTrigger_ >= after_.frames) TellLimit(RunLimit::Frames);
+}
+
+void CollectorThread::Rearm(const TriggerRecord& described, double clockHz) {
+    rearm_ = described;
+    clockHz_ = clockHz;
+    keepSamples_ = UINT64_MAX;
+    gate_->RearmAfter(after_.samples);
+}
+
+void CollectorThread::StartedAt(std::chrono::system_clock::time_point at) {
+    startedAtNs_.store(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count(),
+        std::memory_order_relaxed);
+}
+
+void CollectorThread::Rearmed(uint16_t* buffer) {
+    passed_.clear();
+    const TriggerGate::Step step = gate_->Take(buffer, passed_);
+    if (step.triggered) {
+        TriggerRecord record = EventRecord();
+        segments_->EventBegins(record);
+        {
+            const std::lock_guard lock(triggeredLock_);
+            // A window that takes none (gone, or far behind) must not make the list grow
+            // for ever: the oldest it has not taken go.
+            if (triggered_.size() >= 1024) triggered_.pop_front();
+            triggered_.push_back(std::move(record));
+        }
+        PostMessage(*window_, msg::Triggered{});
+    }
+    for (uint16_t* frame : passed_) KeepWithinMark(frame);
+    if (!step.ended) return;
+    const bool stopped = step.stopped;
+    const StopReason why = stopped                          ? StopReason::StopTrigger
+                           : after_.limit == RunLimit::Time ? StopReason::TimeLimit
+                                                            : StopReason::SampleLimit;
+    segments_->EventEnds(why, stopped ? gate_->StopInKept() : std::nullopt);
+}
+
+TriggerRecord CollectorThread::EventRecord() const {
+    const TriggerGate::Moment moment = *gate_->Trigger();
+    TriggerRecord t = *rearm_;
+    t.sampleInFile = moment.preKept;
+    t.preTriggerKept = moment.preKept;
+    t.samplesBefore = moment.streamSample - moment.preKept;
+    t.event = gate_->Events();
+    const auto started = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::nanoseconds(startedAtNs_.load(std::memory_order_relaxed))));
+    // At the board's clock from the stream's start, as a single trigger's time; with an
+    // external clock, when it was met.
+    const auto at = clockHz_ > 0.0
+                        ? started + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                        std::chrono::duration<double>(
+                                            static_cast<double>(moment.streamSample) / clockHz_))
+                        : std::chrono::system_clock::now();
+    t.utc = platform::UtcTimeText(at);
+    return t;
+}
+
+std::optional<TriggerRecord> CollectorThread::TakeTriggered() {
+    const std::lock_guard lock(triggeredLock_);
+    if (triggered_.empty()) return std::nullopt;
+    TriggerRecord record = std::move(triggered_.front());
+    triggered_.pop_front();
+    return record;
 }
 
 void CollectorThread::TellLimit(RunLimit limit) {

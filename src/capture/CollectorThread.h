@@ -3,7 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "capture/SegmentSeries.h"
 #include "capture/TriggerGate.h"
 #include "capture/TriggerOptions.h"
+#include "description/TriggerRecord.h"
 #include "device/DeviceLibrary.h"
 #include "platform/MessagePort.h"
 #include "platform/Semaphore.h"
@@ -96,6 +99,17 @@ public:
     //! and ends the run at the stop condition or at the limits after the trigger, telling the
     //! window (UM_TRIGGERED, UM_FRAMELIMIT). Set before Resume(), instead of KeepSamples().
     void GateBy(const TriggerOptions& trigger, uint64_t preSamples, AfterTrigger after);
+    //! --rearm, after GateBy() and StreamInSegments(): each trigger begins an event of its
+    //! own, ended by the stop condition or the limits after the trigger, and written as a
+    //! segment of its own; the gate then waits for the next. described: what every event's
+    //! record says (the conditions, the history asked for); clockHz: the board's clock (0:
+    //! external), which times the triggers from StartedAt(). Before Resume().
+    void Rearm(const TriggerRecord& described, double clockHz);
+    //! When the board's stream began, for the triggers' times; before the first frame.
+    void StartedAt(std::chrono::system_clock::time_point at);
+    //! Re-armed: the next event's record not yet taken, one for each UM_TRIGGERED posted, in
+    //! order; none when all were taken. Any thread.
+    std::optional<TriggerRecord> TakeTriggered();
     //! Where the acquisition thread notes failed reads for the gate; null without one.
     FrameGaps* Gaps() const { return gaps_.get(); }
     //! The gate of a run with a trigger; null otherwise.
@@ -174,6 +188,10 @@ private:
     void KeepWithinMark(uint16_t* buffer);
     //! A frame of a run with a trigger: through the gate, then the limits after the trigger.
     void Gated(uint16_t* buffer);
+    //! A frame of a re-armed run: through the gate, each event marked in the segments.
+    void Rearmed(uint16_t* buffer);
+    //! The record of the event that has just begun.
+    TriggerRecord EventRecord() const;
     //! Tells the window, once, which limit ended the run.
     void TellLimit(RunLimit limit);
     void StopCollecting();
@@ -212,6 +230,12 @@ private:
     std::atomic<bool> limitTold_{false};
     std::atomic<int64_t> triggeredTicks_{0};
     std::atomic<int64_t> triggeredAtNs_{0};  //!< The computer's clock, since its epoch
+    std::optional<TriggerRecord> rearm_;     //!< Re-armed: what every event's record says
+    double clockHz_ = 0.0;
+    std::atomic<int64_t> startedAtNs_{0};  //!< When the stream began, the computer's clock
+    mutable std::mutex triggeredLock_;     //!< Protects triggered_
+    //! Events begun whose records the window has not taken yet (bounded: see TakeTriggered).
+    std::deque<TriggerRecord> triggered_;
 
     uint32_t cutTo_ = 0;
     std::atomic<uint32_t> outputBitResult_{0};

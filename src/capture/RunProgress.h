@@ -27,6 +27,8 @@ struct RunProgress {
     //! A run with a trigger that has not come yet: nothing is kept, samplesSeen looked through.
     bool waitingForTrigger = false;
     uint64_t samplesSeen = 0;
+    //! --rearm: events begun so far; none for a run that keeps one.
+    std::optional<uint32_t> events;
     uint32_t framesSaved = 0;
     uint32_t framesToSave = 0;
 

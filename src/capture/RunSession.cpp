@@ -31,7 +31,7 @@ RunSession::RunSession(DeviceLibrary& device, int32_t deviceIndex, std::string c
 }
 
 bool RunSession::InSegments() const {
-    return options_.stream && options_.split.Active();
+    return options_.stream && (options_.split.Active() || options_.trigger.rearm);
 }
 
 std::string RunSession::CompressedName(const std::string& path) const {
@@ -71,7 +71,7 @@ uint32_t RunSession::OpenCaptureFile() {
     if (options_.compress) run_->Compress();
     if (options_.stream && !captureFile_.empty()) {
         run_->StreamToFile(static_cast<uint32_t>(std::lround(options_.syncSeconds * 1000.0)));
-        if (options_.split.Active()) run_->SplitInto(SegmentSetup());
+        if (InSegments()) run_->SplitInto(SegmentSetup());
     }
     // Without a path the run goes on unsaved, and its stop says so.
     return captureFile_.empty() ? 0 : run_->OpenCaptureFile();
@@ -104,8 +104,9 @@ bool RunSession::NoteSaveFailure(SaveStage stage, bool runInProgress) {
 bool RunSession::TransmissionComplete() {
     uint8_t value = 0;
     device_.DIO_Read1(static_cast<uint32_t>(deviceIndex_), 0, &value);
-    // Before the trigger nothing is kept, and the end of the transmission ends nothing yet.
-    if (value == 0 || (run_ && !run_->Triggered())) return false;
+    // Before the trigger nothing is kept, and the end of the transmission ends nothing yet;
+    // a run of events it ends whenever it comes, as it ends a run without a trigger.
+    if (value == 0 || (run_ && !run_->Triggered() && !run_->Rearmed())) return false;
     // The acquisition thread is told first so that it stops reading while the collector
     // writes the file.
     if (run_) run_->EndAcquisition();
@@ -123,6 +124,7 @@ std::optional<RunProgress> RunSession::Progress(bool saving) const {
     progress.samplesKept = run_->SamplesKept();
     progress.waitingForTrigger = !saving && !run_->Triggered();
     progress.samplesSeen = run_->SamplesSeen();
+    if (run_->Rearmed()) progress.events = run_->Events();
     progress.framesLost = static_cast<uint32_t>(run_->FramesFailedSoFar());
     progress.streamed = streamed_;
     if (streamed_) progress.captureFile = captureFile_;
@@ -135,8 +137,10 @@ std::optional<RunProgress> RunSession::Progress(bool saving) const {
         progress.frameLimitBytes =
             uint64_t{limits_.frameLimit} * FrameBuffer::BlockBytes(FramePoints);
     }
-    progress.sampleLimit = options_.sampleLimit;
     progress.activity = run_->Activity();
+    // With --rearm the sample and time limits end each event, not the run: no share of them.
+    if (run_->Rearmed()) return progress;
+    progress.sampleLimit = options_.sampleLimit;
     if (options_.timeLimitMs)
         progress.timeLimitSeconds = static_cast<double>(*options_.timeLimitMs) / 1000.0;
     return progress;
@@ -225,7 +229,10 @@ void RunSession::Describe(RunObserver& observer) {
 }
 
 void RunSession::WriteIndex(RunObserver& observer, const RunRecord& record) {
-    for (const std::string& problem : segments_->Finish(record, run_->NotesLeft())) {
+    // A run of events: what failed after its collector's last frame lies outside them.
+    const FrameNoteFeed::Notes rest =
+        options_.trigger.rearm ? FrameNoteFeed::Notes{} : run_->NotesLeft();
+    for (const std::string& problem : segments_->Finish(record, rest)) {
         observer.OnSegmentProblem(problem);
     }
     if (segments_->IndexWritten()) sidecar_ = segments_->IndexPath();
@@ -239,6 +246,7 @@ SegmentSeries::Setup RunSession::SegmentSetup() const {
     setup.base.deviceLibrary = options_.deviceLibrary;
     setup.base.simulationSettings = options_.simulationSettings;
     setup.split = options_.split;
+    setup.split.perEvent = options_.trigger.rearm;
     setup.diskSpace = limits_.diskSpace;
     setup.compressed = options_.compress;
     return setup;

@@ -82,6 +82,14 @@ public:
     std::optional<TriggerRecord> Trigger() const {
         return run_ ? run_->TriggerSoFar() : std::nullopt;
     }
+    //! The trigger a UM_TRIGGERED tells of: with --rearm the next event's not yet told (each
+    //! in its own segment), otherwise the run's.
+    std::optional<TriggerRecord> TriggerToTell() {
+        if (run_ && run_->Rearmed()) return run_->TakeTriggered();
+        return Trigger();
+    }
+    //! The segment being written now (0: none).
+    uint32_t SegmentIndex() const { return run_ ? run_->SegmentIndex() : 0; }
 
     //! The stop sequence, then the outcome, the record and the sidecar. The run's threads
     //! and buffers are gone afterwards.

@@ -59,6 +59,7 @@ SegmentSeries::SegmentSeries(Setup setup, platform::MessagePort& window)
     index_.splitBytes = split_.bytes;
     if (split_.ms) index_.splitSeconds = static_cast<double>(*split_.ms) / 1000.0;
     index_.keep = split_.keep;
+    index_.perEvent = split_.perEvent;
     index_.keepFreeBytes = keepFree_;
 }
 
@@ -71,13 +72,14 @@ std::string SegmentSeries::SegmentName(uint32_t index) const {
 }
 
 void SegmentSeries::Opened(uint32_t index, uint64_t firstSample,
-                           std::chrono::system_clock::time_point now) {
+                           std::chrono::system_clock::time_point now,
+                           const std::optional<TriggerRecord>& trigger) {
     if (index == 1) firstOpened_ = now;
     // With a clock the board tells, a segment's first sample is read at the run's start and
     // its index's worth of clock ticks; without one, when the segment opened.
     const double hz = index_.run.sampleClockHz;
     const auto startedAt =
-        hz > 0.0 && index > 1
+        hz > 0.0 && index > 1 && !split_.perEvent
             ? firstOpened_ +
                   std::chrono::duration_cast<std::chrono::system_clock::duration>(
                       std::chrono::duration<double>(static_cast<double>(firstSample) / hz))
@@ -96,6 +98,7 @@ void SegmentSeries::Opened(uint32_t index, uint64_t firstSample,
     current_.shortFrames.clear();
     current_.overruns = 0;
     current_.samplesInFile = current_.bytesInFile = 0;
+    current_.lastFrameCutTo = 0;
     current_.checksumAlgorithm = Xxh3Checksum::AlgorithmName;
     current_.checksum = Xxh3Checksum::Hex(Xxh3Checksum().Value());
     current_.segment = SegmentPlace{index,
@@ -115,6 +118,44 @@ void SegmentSeries::Opened(uint32_t index, uint64_t firstSample,
         if (index == 1) index_.run.startedUtc = started;
         framesBefore_ = index_.run.framesWritten;
         index_.segments.push_back(entry);
+    }
+    currentClosed_ = false;
+    if (previous_) {
+        // The event before learns which segment follows it.
+        previous_->segment->next = current_.captureFile;
+        const std::string path = Sidecar::PathFor(SegmentPath(previous_->segment->index));
+        if (const std::string problem = Sidecar::Write(path, *previous_, durable_);
+            !problem.empty()) {
+            Problem("Cannot write the sidecar \"" + path + "\": " + problem + ".");
+        }
+        previous_.reset();
+    }
+    if (trigger) {
+        Hold(*trigger);
+        return;
+    }
+    WriteSidecar();
+    WriteIndex();
+}
+
+void SegmentSeries::EventBegan(const TriggerRecord& trigger) {
+    Hold(trigger);
+}
+
+void SegmentSeries::Hold(const TriggerRecord& trigger) {
+    current_.trigger = trigger;
+    // The first sample is the event's history's, read at the board's clock from the stream's
+    // start, as the trigger's time is.
+    current_.startedUtc = current_.segment->firstSampleUtc = trigger.utc;
+    {
+        const std::lock_guard lock(mutex_);
+        SegmentEntry& entry = Current();
+        entry.startedUtc = trigger.utc;
+        TriggeredEvent event;
+        event.triggerSample = trigger.sampleInFile.value_or(0);
+        event.streamFirstSample = trigger.samplesBefore;
+        event.samplesNotKeptBefore = trigger.samplesBefore - streamKept_;
+        entry.event = event;
     }
     WriteSidecar();
     WriteIndex();
@@ -153,6 +194,7 @@ void SegmentSeries::Closed(const SegmentFigures& figures, CaptureFile& file) {
     current_.stoppedUtc = platform::UtcTimeText(now);
     current_.segment->next = SegmentName(figures.index + 1);
     current_.segment->open = false;
+    if (figures.ended) EventEnded(*figures.ended);
     {
         const std::lock_guard lock(mutex_);
         SegmentEntry& entry = Current();
@@ -165,6 +207,16 @@ void SegmentSeries::Closed(const SegmentFigures& figures, CaptureFile& file) {
     WriteIndex();
     Tell(SegmentEvent::Closed, figures.index);
     ApplyKeep();
+    if (figures.ended) previous_ = current_;
+}
+
+void SegmentSeries::EventEnded(const SegmentEnd& ended) {
+    // Its own stop reason; the next segment is not known until the next event comes.
+    current_.stopReason = ended.why;
+    current_.segment->next.clear();
+    if (current_.trigger) current_.trigger->stopSampleInFile = ended.stopSample;
+    currentClosed_ = true;
+    if (current_.trigger) streamKept_ = current_.trigger->samplesBefore + current_.samplesInFile;
 }
 
 void SegmentSeries::Written(const SegmentFigures& figures) {
@@ -323,6 +375,15 @@ void SegmentSeries::WatchDisk() {
 std::vector<std::string> SegmentSeries::Finish(const RunRecord& run,
                                                const FrameNoteFeed::Notes& rest) {
     finishing_ = true;
+    if (currentClosed_) {
+        // Stopped between events: every segment is closed, each with its event's end.
+        {
+            const std::lock_guard lock(mutex_);
+            Describe(run);
+        }
+        WriteIndex();
+        return TakeProblems();
+    }
     if (!current_.segment) {
         // Nothing was ever kept: the index alone says how the run went.
         {
@@ -347,17 +408,7 @@ std::vector<std::string> SegmentSeries::Finish(const RunRecord& run,
         entry.closedUtc = run.stoppedUtc;
         entry.checksum = current_.checksum;
         entry.framesFailed = current_.framesFailed;
-        // The whole run as one capture's sidecar would say it, but for the checksum: each
-        // segment has its own.
-        const uint64_t bytes = index_.run.bytesInFile;
-        index_.run = run;
-        index_.run.captureFile = FileName(capturePath_);
-        index_.run.bytesInFile = bytes;
-        index_.run.samplesInFile = bytes / 2;
-        index_.run.checksumAlgorithm.clear();
-        index_.run.checksum.clear();
-        index_.run.compressed.reset();
-        index_.ended = true;
+        Describe(run);
     }
     WriteSidecar();
     WriteSummary(lastSummary_);
@@ -366,6 +417,34 @@ std::vector<std::string> SegmentSeries::Finish(const RunRecord& run,
     // The last segment counts among the closed ones now.
     ApplyKeep();
     return TakeProblems();
+}
+
+void SegmentSeries::Describe(const RunRecord& run) {
+    // The whole run as one capture's sidecar would say it, but for the checksum: each
+    // segment has its own.
+    const uint64_t bytes = index_.run.bytesInFile;
+    std::vector<FrameNote> failed = index_.run.failedFrames;
+    const uint64_t failedCount = index_.run.framesFailed;
+    index_.run = run;
+    index_.run.captureFile = FileName(capturePath_);
+    index_.run.bytesInFile = bytes;
+    index_.run.samplesInFile = bytes / 2;
+    index_.run.checksumAlgorithm.clear();
+    index_.run.checksum.clear();
+    index_.run.compressed.reset();
+    if (split_.perEvent) {
+        // The gaps within the events, at the run's samples as the segments place them; the
+        // stream's positions that the run's record has mean nothing among the events kept.
+        index_.run.failedFrames = std::move(failed);
+        index_.run.framesFailed = failedCount;
+        index_.run.shortFrames.clear();
+        if (index_.run.trigger) {
+            index_.run.trigger->sampleInFile.reset();
+            index_.run.trigger->utc.clear();
+            index_.run.trigger->stopSampleInFile.reset();
+        }
+    }
+    index_.ended = true;
 }
 
 std::optional<SegmentEntry> SegmentSeries::Entry(uint32_t index) const {
@@ -405,6 +484,11 @@ void SegmentSeries::Tell(SegmentEvent event, uint32_t index) {
 std::vector<msg::Segment> SegmentSeries::TakeToldAtStop() {
     const std::lock_guard lock(mutex_);
     return std::exchange(toldAtStop_, {});
+}
+
+SegmentSeries::Gaps SegmentSeries::GapsKept() const {
+    const std::lock_guard lock(mutex_);
+    return {index_.run.framesFailed, index_.run.failedFrames};
 }
 
 SegmentSeries::Counts SegmentSeries::SegmentCounts() const {

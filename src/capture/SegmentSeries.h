@@ -17,8 +17,17 @@
 #include "description/RunIndex.h"
 #include "description/RunRecord.h"
 #include "description/SampleSummary.h"
+#include "description/StopReason.h"
+#include "description/TriggerRecord.h"
 #include "platform/DiskSpace.h"
 #include "platform/MessagePort.h"
+
+//! How the event a segment holds ended (--rearm): its segment's stop reason, and the stop
+//! condition's sample in its file when that ended it.
+struct SegmentEnd {
+    StopReason why = StopReason::Unknown;
+    std::optional<uint64_t> stopSample;
+};
 
 //! What the collector knows of a segment at one moment, for its series to describe it.
 struct SegmentFigures {
@@ -32,6 +41,8 @@ struct SegmentFigures {
     FrameNoteFeed::Notes notes;
     //! Once it holds all it will: the summary of its samples (without its gaps).
     std::shared_ptr<const SampleSummary> summary;
+    //! Re-armed: its event has ended, and how (none: a split, or the run's stop).
+    std::optional<SegmentEnd> ended;
 };
 
 //! The description of a run in segments on the disk: each segment's sidecar, the run's index,
@@ -64,8 +75,11 @@ public:
     SegmentSeries(Setup setup, platform::MessagePort& window);
 
     //! Segment index has opened at the run's sample firstSample, at moment now: its sidecar
-    //! (open, 0 bytes) and the index are written.
-    void Opened(uint32_t index, uint64_t firstSample, std::chrono::system_clock::time_point now);
+    //! (open, 0 bytes) and the index are written. trigger: re-armed, the event it holds.
+    void Opened(uint32_t index, uint64_t firstSample, std::chrono::system_clock::time_point now,
+                const std::optional<TriggerRecord>& trigger = std::nullopt);
+    //! Re-armed: the first event came while segment 1, empty, was open: it holds that event.
+    void EventBegan(const TriggerRecord& trigger);
     //! What the open segment holds has been made durable: its sidecar says so.
     void Durable(const SegmentFigures& figures);
     //! The open segment is full: its file is made durable (with --sync) and closed, then its
@@ -104,6 +118,13 @@ public:
     //! The last segment's close and the segments let go by Finish(), in order: for the window
     //! to say before its run's last line, as it says those of the run (UM_SEGMENT).
     std::vector<msg::Segment> TakeToldAtStop();
+    //! The failed frames whose gaps lie in the segments, all told, and the first of them
+    //! (RunRecord::NotesKept) at the run's samples.
+    struct Gaps {
+        uint64_t count = 0;
+        std::vector<FrameNote> listed;
+    };
+    Gaps GapsKept() const;
     //! Segments made so far, and how many of them were let go.
     struct Counts {
         uint32_t made = 0;
@@ -130,6 +151,12 @@ private:
     //! Lets the oldest closed segments go until, with closing more about to close, no more
     //! than --keep are.
     void ApplyKeep(uint64_t closing = 0);
+    //! Re-armed: the open segment holds the event trigger describes; after the one before.
+    void Hold(const TriggerRecord& trigger);
+    //! Re-armed: the segment closing now holds an event that ended so.
+    void EventEnded(const SegmentEnd& ended);
+    //! The index's run from the run's record at the stop; under mutex_.
+    void Describe(const RunRecord& run);
     uint64_t ClosedCount() const;
     SegmentEntry& Current();
     void Problem(std::string text);
@@ -161,4 +188,10 @@ private:
     bool lowSpaceTold_ = false;
     bool finishing_ = false;
     bool indexWritten_ = false;  //!< Finish() runs: problems go to its caller
+    //! Re-armed: the last segment was closed at its event's end (the run waits for the next).
+    bool currentClosed_ = false;
+    //! Re-armed: the segment closed last, whose sidecar learns the next one's name when it opens.
+    std::optional<RunRecord> previous_;
+    //! Re-armed: the board's stream's samples up to the end of the last event closed.
+    uint64_t streamKept_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "capture/SegmentedFrames.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <utility>
@@ -42,12 +43,54 @@ void SegmentedFrames::Prepare() {
 }
 
 bool SegmentedFrames::BeforeBatch() {
+    if (!TakeMarks()) return false;
     return !SegmentFull() || MoveOn();
+}
+
+void SegmentedFrames::EventBegins(const TriggerRecord& trigger) {
+    marks_.push_back({Kept(), trigger, std::nullopt});
+}
+
+void SegmentedFrames::EventEnds(StopReason why, std::optional<uint64_t> stopSample) {
+    marks_.push_back({Kept(), std::nullopt, SegmentEnd{why, stopSample}});
+}
+
+bool SegmentedFrames::WriteDue(bool restRanOut) {
+    const bool more = StreamedFrames::WriteDue(restRanOut);
+    // An event's segment closes once its last frame is written, not when the next begins.
+    if (Accepting()) (void)TakeMarks();
+    return more;
+}
+
+std::optional<size_t> SegmentedFrames::NextMark() const {
+    if (marks_.empty()) return std::nullopt;
+    return marks_.front().frame;
+}
+
+bool SegmentedFrames::TakeMarks() {
+    while (!marks_.empty() && marks_.front().frame == Written()) {
+        Mark mark = std::move(marks_.front());
+        marks_.pop_front();
+        if (mark.ends && !idle_) {
+            CloseSegment(mark.ends);
+            idle_ = true;
+        }
+        if (!mark.begins) continue;
+        if (idle_) {
+            if (!OpenNext(std::move(mark.begins))) return false;
+            idle_ = false;
+            continue;
+        }
+        // The first event: segment 1 is open, and empty.
+        streamFirst_ = mark.begins->samplesBefore;
+        closer_->Add([series = series_, trigger = *mark.begins] { series->EventBegan(trigger); });
+    }
+    return true;
 }
 
 bool SegmentedFrames::SegmentFull() const {
     const uint64_t bytes = SegmentBytes();
-    if (bytes == 0) return false;
+    if (bytes == 0 || !split_.Active()) return false;
     if (split_.bytes) {
         return bytes + 2 * uint64_t{FrameBuffer::SampleCount(frames_[head_])} > *split_.bytes;
     }
@@ -65,7 +108,10 @@ size_t SegmentedFrames::BatchFrames() const {
     const uint64_t boundary =
         !split_.bytes && clockHz_ > 0.0 ? TimeBoundary(SegmentIndex()) : UINT64_MAX;
     size_t count = 0;
-    for (; count < most; ++count) {
+    // An event's first and last frames are a segment's.
+    const std::optional<size_t> mark = NextMark();
+    const size_t markAt = mark && *mark > Written() ? *mark - Written() : SIZE_MAX;
+    for (; count < most && count < markAt; ++count) {
         const uint64_t frameBytes = 2 * uint64_t{FrameBuffer::SampleCount(frames_[head_ + count])};
         const bool fits = split_.bytes ? bytes + frameBytes <= *split_.bytes : sample < boundary;
         if (count > 0 && !fits) break;
@@ -87,11 +133,38 @@ SegmentFigures SegmentedFrames::Figures(uint64_t notesEnd) {
     figures.bytes = SegmentBytes();
     figures.frames = Written() - framesBefore_;
     figures.checksum = checksum_.Hex();
-    figures.notes = feed_.TakeBefore(notesEnd);
+    if (!split_.perEvent) {
+        figures.notes = feed_.TakeBefore(notesEnd);
+        return figures;
+    }
+    // The acquisition thread counts the samples of the board's stream.
+    const uint64_t streamEnd = streamFirst_ + (std::min(notesEnd, BytesWritten() / 2) - runFirst_);
+    figures.notes =
+        InEvent(feed_.TakeBefore(notesEnd == UINT64_MAX ? UINT64_MAX : streamEnd), streamEnd);
     return figures;
 }
 
+FrameNoteFeed::Notes SegmentedFrames::InEvent(FrameNoteFeed::Notes notes,
+                                              uint64_t streamEnd) const {
+    const auto place = [this, streamEnd](std::vector<FrameNote>& list) {
+        // A gap before the event's first sample, or after its last, lies between events: no
+        // gap of its file.
+        std::erase_if(list, [this, streamEnd](const FrameNote& note) {
+            return note.atSample <= streamFirst_ || note.atSample >= streamEnd;
+        });
+        for (FrameNote& note : list) note.atSample = runFirst_ + (note.atSample - streamFirst_);
+    };
+    place(notes.failed);
+    place(notes.shortFrames);
+    return notes;
+}
+
 bool SegmentedFrames::MoveOn() {
+    CloseSegment(std::nullopt);
+    return OpenNext(std::nullopt);
+}
+
+void SegmentedFrames::CloseSegment(std::optional<SegmentEnd> ended) {
     // A gap that falls right at the boundary is the next segment's, at its start.
     const uint64_t end = BytesWritten() / 2;
     // The first segment's file is the run's, which outlives the closer; the others go with
@@ -100,6 +173,7 @@ bool SegmentedFrames::MoveOn() {
     SegmentFigures figures = Figures(end);
     if (std::optional<SampleSummary> summary = TakeSummary())
         figures.summary = std::make_shared<const SampleSummary>(std::move(*summary));
+    figures.ended = ended;
     closeSlot_.Wait();
     if (split_.keep) {
         // The oldest segment beyond --keep goes before the next one's first write, so that
@@ -115,6 +189,11 @@ bool SegmentedFrames::MoveOn() {
         closeSlot_.Release();
     });
     if (split_.keep) roomMade_.Wait();
+    // Until the next opens, nothing is written: file_ names no file.
+    file_ = &none_;
+}
+
+bool SegmentedFrames::OpenNext(std::optional<TriggerRecord> trigger) {
     const uint32_t index = SegmentIndex() + 1;
     owned_ = std::make_unique<CaptureFile>();
     file_ = owned_.get();
@@ -129,8 +208,11 @@ bool SegmentedFrames::MoveOn() {
     checksum_.Reset();
     index_.store(index, std::memory_order_relaxed);
     openedTicks_ = platform::QueryPerformanceCounter();
+    runFirst_ = fileStart_ / 2;
+    if (trigger) streamFirst_ = trigger->samplesBefore;
     closer_->Add([series = series_, index, first = fileStart_ / 2,
-                  now = std::chrono::system_clock::now()] { series->Opened(index, first, now); });
+                  now = std::chrono::system_clock::now(),
+                  trigger = std::move(trigger)] { series->Opened(index, first, now, trigger); });
     return true;
 }
 
@@ -141,6 +223,16 @@ void SegmentedFrames::Synced() {
 
 FrameSink::Result SegmentedFrames::Finish() {
     WriteAll();
+    if (Accepting()) (void)TakeMarks();
+    if (idle_) {
+        // Stopped between events: every segment is closed already, and the stop's notes
+        // lie outside them.
+        (void)feed_.TakeBefore(UINT64_MAX);
+        const Result result = CloseAndReport();
+        closer_->TellToEnd();
+        closer_->WaitFor();
+        return result;
+    }
     // A compressed segment ends in its last frame and seek table, before any sync.
     if (Accepting()) {
         if (const uint32_t error = file_->Finish()) Fail(SaveStage::Write, error);

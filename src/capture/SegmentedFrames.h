@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <optional>
 
 #include "capture/FrameNoteFeed.h"
 #include "capture/SegmentCloser.h"
@@ -21,6 +23,10 @@
 //! The collector only writes and opens files; closing one (made durable, its sidecar, the
 //! index, the segments let go) and the disk's watch are the closer's (SegmentCloser), so that
 //! neither the collector nor the acquisition thread ever waits for a close.
+//!
+//! Re-armed (--rearm) a segment holds one triggered event instead: it opens at the event's
+//! first frame and closes once its last is written, so that nothing is open while the run
+//! waits for the next trigger.
 class SegmentedFrames : public StreamedFrames {
 public:
     //! first: segment 1's file, opened (and emptied) by the run's start. clockHz: the board's
@@ -36,6 +42,14 @@ public:
     const std::shared_ptr<SegmentSeries>& Series() const { return series_; }
     //! The segment being written, from 1; any thread may ask.
     uint32_t SegmentIndex() const { return index_.load(std::memory_order_relaxed); }
+
+    //! Re-armed: the frames kept from now on are an event's, which trigger describes (its
+    //! sample and time, the history kept); the first of them begins a segment.
+    void EventBegins(const TriggerRecord& trigger);
+    //! Re-armed: the frames kept so far end the event, for the reason why; stopSample: the
+    //! stop condition's sample in its file, when that ended it.
+    void EventEnds(StopReason why, std::optional<uint64_t> stopSample);
+    bool WriteDue(bool restRanOut) override;
 
 protected:
     bool BeforeBatch() override;
@@ -53,6 +67,19 @@ private:
     SegmentFigures Figures(uint64_t notesEnd);
     //! Hands the full segment to the closer and opens the next; false when it cannot be made.
     bool MoveOn();
+    //! Hands the open segment to the closer (ended: the event's end, or none: full).
+    void CloseSegment(std::optional<SegmentEnd> ended);
+    //! Opens the next segment, for the event trigger describes (none: a split); false when it
+    //! cannot be made.
+    bool OpenNext(std::optional<TriggerRecord> trigger);
+    //! Re-armed: the events' ends and beginnings due at the frames written so far.
+    bool TakeMarks();
+    //! Where the next mark lies, in frames kept; none without one.
+    std::optional<size_t> NextMark() const;
+    //! Re-armed: failed and short frames noted at the board's stream's samples, placed in the
+    //! event's samples (those outside it, up to the stream's streamEnd, are no gap of a
+    //! segment).
+    FrameNoteFeed::Notes InEvent(FrameNoteFeed::Notes notes, uint64_t streamEnd) const;
 
     const SplitOptions split_;
     const double clockHz_;
@@ -69,6 +96,18 @@ private:
     //! With --keep: the closer has let the oldest segments go for the next one (MoveOn waits
     //! for it before the next one's first write).
     platform::Semaphore roomMade_{0, 1};
+    //! Re-armed: an event's beginning or end, at the frame kept before which it lies.
+    struct Mark {
+        size_t frame = 0;
+        std::optional<TriggerRecord> begins;  //!< The event beginning there
+        std::optional<SegmentEnd> ends;       //!< The event ending there
+    };
+    std::deque<Mark> marks_;
+    bool idle_ = false;  //!< Re-armed: no segment is open (between events)
+    CaptureFile none_;   //!< What file_ names while no segment is open: never opened
+    //! Re-armed: the open segment's first sample in the board's stream.
+    uint64_t streamFirst_ = 0;
+    uint64_t runFirst_ = 0;  //!< Its first sample among those the run kept
     //! Declared last: it ends (its jobs done) before what its jobs use goes.
     std::unique_ptr<SegmentCloser> closer_;
 };

@@ -11,6 +11,8 @@ struct SplitOptions {
     //! --keep-free SIZE: the free space the run leaves on the disk; absent: the default for
     //! the disk (see DefaultKeepFree); 0: no watch.
     std::optional<uint64_t> keepFreeBytes;
+    //! --rearm: a segment per triggered event, rather than by size or time.
+    bool perEvent = false;
 
     bool Active() const { return bytes.has_value() || ms.has_value(); }
 

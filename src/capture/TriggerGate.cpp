@@ -1,5 +1,6 @@
 #include "capture/TriggerGate.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -23,8 +24,15 @@ TriggerGate::TriggerGate(FramePool& pool, const std::optional<TriggerCondition>&
     if (stop) stop_.emplace(*stop);
     if (!start) {
         triggered_.store(true);
+        events_.store(1);
         trigger_ = Moment{};
     }
+}
+
+void TriggerGate::RearmAfter(uint64_t afterTrigger) {
+    rearm_ = true;
+    // The trigger's own sample is always kept.
+    afterTrigger_ = std::max<uint64_t>(afterTrigger, 1);
 }
 
 TriggerGate::~TriggerGate() {
@@ -56,6 +64,15 @@ TriggerGate::Step TriggerGate::Take(uint16_t* frame, std::vector<uint16_t*>& pas
     return Pass(frame, 0, pass);
 }
 
+void TriggerGate::EndEvent() {
+    // The samples after the event's end in its last frame go with it, unseen: the next
+    // trigger is looked for from the next frame on, and no edge is seen across.
+    triggered_.store(false);
+    start_->Break();
+    if (stop_) stop_->Break();
+    eventLeft_ = UINT64_MAX;
+}
+
 TriggerGate::Step TriggerGate::Wait(uint16_t* frame, uint32_t samples,
                                     std::vector<uint16_t*>& pass) {
     const uint64_t before = SamplesSeen();
@@ -76,6 +93,10 @@ TriggerGate::Step TriggerGate::Wait(uint16_t* frame, uint32_t samples,
         trigger_ = Moment{before + t, kept_ + trigger};
     }
     triggered_.store(true);
+    events_.fetch_add(1, std::memory_order_relaxed);
+    // The trigger's sample is the first of those the event keeps from it on; the rest of
+    // its frame is passed from the next one.
+    if (rearm_) eventLeft_ = afterTrigger_ - 1;
     // The stop condition looks at the samples after the trigger's, knowing the level at it.
     if (stop_) (void)stop_->Find(SamplesOf(frame, trigger, trigger + 1));
     Step step = Pass(frame, trigger + 1, pass);
@@ -84,6 +105,7 @@ TriggerGate::Step TriggerGate::Wait(uint16_t* frame, uint32_t samples,
 }
 
 uint32_t TriggerGate::PassHistory(uint32_t at, std::vector<uint16_t*>& pass) {
+    if (rearm_) kept_ = 0;  // each event is a file of its own, counted from its first sample
     if (at >= preSamples_) {
         Drop();
         return static_cast<uint32_t>(at - preSamples_);
@@ -125,15 +147,24 @@ uint32_t TriggerGate::PassHistory(uint32_t at, std::vector<uint16_t*>& pass) {
 TriggerGate::Step TriggerGate::Pass(uint16_t* frame, uint32_t from, std::vector<uint16_t*>& pass) {
     uint32_t& samples = FrameBuffer::SampleCount(frame);
     Step step;
-    if (stop_ && from < samples) {
-        if (const std::optional<size_t> at = stop_->Find(SamplesOf(frame, from, samples))) {
+    // Re-armed, the event's samples after the trigger end it first where they run out.
+    const uint32_t room =
+        eventLeft_ < samples - from ? from + static_cast<uint32_t>(eventLeft_) : samples;
+    if (stop_ && from < room) {
+        if (const std::optional<size_t> at = stop_->Find(SamplesOf(frame, from, room))) {
             // Kept up to and including the stop's sample.
             samples = from + static_cast<uint32_t>(*at) + 1;
-            stopped_ = true;
+            stopped_ = !rearm_;
             step.stopped = true;
             const std::lock_guard lock(momentLock_);
             stopInKept_ = kept_ + samples - 1;
         }
+    }
+    if (rearm_) {
+        if (!step.stopped) samples = room;
+        eventLeft_ -= std::min<uint64_t>(eventLeft_, samples - from);
+        step.ended = step.stopped || eventLeft_ == 0;
+        if (step.ended) EndEvent();
     }
     kept_ += samples;
     pass.push_back(frame);

@@ -19,6 +19,11 @@
 //! frame, then every frame, until the stop condition, if any, is met: the frame holding it is
 //! cut after that sample, and nothing more passes.
 //!
+//! Re-armed (RearmAfter), each trigger begins an event that ends by itself, at its stop
+//! condition or once it holds its samples after the trigger; the gate then waits for the next
+//! trigger with a history of its own, taken from the frames that follow the event's last one
+//! (the rest of that frame is let go: the history never reaches into an event).
+//!
 //! The collector thread's alone, except the figures any thread may read.
 class TriggerGate {
 public:
@@ -35,7 +40,14 @@ public:
     struct Step {
         bool triggered = false;  //!< The trigger was met in this frame
         bool stopped = false;    //!< The stop condition was met in this frame
+        //! Re-armed: the event ended in this frame (at its stop condition, or holding its
+        //! samples); the last frame passed is its last.
+        bool ended = false;
     };
+    //! Re-arms the gate after each event: an event holds at most afterTrigger samples from
+    //! its trigger's on (the trigger's included), and ends earlier at the stop condition.
+    //! Before the first frame.
+    void RearmAfter(uint64_t afterTrigger);
     //! Takes the next frame of the run; appends the frames to keep to pass, in order, and
     //! gives the others back.
     Step Take(uint16_t* frame, std::vector<uint16_t*>& pass);
@@ -51,8 +63,11 @@ public:
     std::optional<uint64_t> StopInKept() const;
     //! Samples looked through so far; any thread may ask.
     uint64_t SamplesSeen() const { return seen_.load(std::memory_order_relaxed); }
-    //! True once the trigger has been met (at once without a start condition).
+    //! True once the trigger has been met (at once without a start condition); re-armed,
+    //! while an event is being kept.
     bool Triggered() const { return triggered_.load(std::memory_order_relaxed); }
+    //! Events begun so far (re-armed; otherwise 1 once triggered); any thread may ask.
+    uint32_t Events() const { return events_.load(std::memory_order_relaxed); }
     //! Frames given back unkept before the trigger (or with the history of a run whose
     //! trigger never came); any thread may ask.
     uint64_t FramesLetGo() const { return letGo_.load(std::memory_order_relaxed); }
@@ -73,6 +88,8 @@ private:
     void Remember(uint16_t* frame);
     //! Gives back a frame that was never passed on.
     void LetGo(uint16_t* frame);
+    //! Re-armed: the event has ended; the next frame is looked through for the next trigger.
+    void EndEvent();
 
     FramePool& pool_;
     FrameGaps* gaps_ = nullptr;
@@ -85,6 +102,10 @@ private:
     size_t held_ = 0;
     uint64_t kept_ = 0;  //!< Samples passed on so far
     bool stopped_ = false;
+    bool rearm_ = false;
+    uint64_t afterTrigger_ = UINT64_MAX;  //!< Re-armed: samples an event keeps from its trigger on
+    uint64_t eventLeft_ = UINT64_MAX;     //!< Re-armed: samples the event being kept may still take
+    std::atomic<uint32_t> events_{0};
     std::atomic<uint64_t> seen_{0};
     std::atomic<bool> triggered_{false};
     std::atomic<uint64_t> letGo_{0};

@@ -14,6 +14,9 @@ struct TriggerOptions {
     std::optional<uint64_t> preSamples;
     //! ...or as a time, in milliseconds, which needs the board's clock.
     std::optional<uint64_t> preMs;
+    //! --rearm: after each event (ended by the limits or the stop condition) wait for the
+    //! next trigger, and write each event as a segment of its own.
+    bool rearm = false;
 
     bool Active() const { return start.has_value() || stop.has_value(); }
 };

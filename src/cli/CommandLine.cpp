@@ -168,6 +168,21 @@ void PreTrigger(const std::string& text, CommandLine& result) {
     }
 }
 
+//! --rearm: what it needs, and what it cannot go with.
+void CheckRearm(const CommandLine& result) {
+    if (!result.rearm) return;
+    if (!result.trigger) throw std::invalid_argument("--rearm applies to --trigger only");
+    // One event, one segment: a reader finds an event by its segment.
+    if (result.splitBytes || result.splitMs) {
+        throw std::invalid_argument(
+            "--rearm writes each event as a segment of its own; not with --split");
+    }
+    if (result.noSidecar) {
+        throw std::invalid_argument(
+            "--rearm describes every event and the run in sidecars; not with --no-sidecar");
+    }
+}
+
 //! --split: a duration ("10m", "1h") or a size ("1GiB", "500MB"). A segment holds at least
 //! one frame, so sizes start there.
 void SplitBy(const std::string& text, CommandLine& result) {
@@ -382,7 +397,8 @@ CommandLine ParseRecord(const std::vector<std::string>& arguments) {
                      {"--quiet", &result.quiet},
                      {"--no-sidecar", &result.noSidecar},
                      {"--stream", &result.stream},
-                     {"--compress", &result.compress}};
+                     {"--compress", &result.compress},
+                     {"--rearm", &result.rearm}};
     actions.values = {
         {"--device-library", [&](const std::string& v) { result.deviceLibrary = v; }},
         {"--simulate", [&](const std::string& v) { result.simulate = v; }},
@@ -432,9 +448,9 @@ CommandLine ParseRecord(const std::vector<std::string>& arguments) {
             "--device-library");
     }
     const bool split = result.splitBytes || result.splitMs;
-    if ((result.keep || result.keepFreeBytes) && !split) {
+    if ((result.keep || result.keepFreeBytes) && !split && !result.rearm) {
         throw std::invalid_argument(std::string(result.keep ? "--keep" : "--keep-free") +
-                                    " applies to --split only");
+                                    " applies to --split and --rearm only");
     }
     if (split && result.noSidecar) {
         throw std::invalid_argument(
@@ -443,8 +459,9 @@ CommandLine ParseRecord(const std::vector<std::string>& arguments) {
     if ((result.preTriggerSamples || result.preTriggerMs) && !result.trigger) {
         throw std::invalid_argument("--pre-trigger applies to --trigger only");
     }
+    CheckRearm(result);
     // Segments are written as the run goes on.
-    if (split) result.stream = true;
+    if (split || result.rearm) result.stream = true;
     if (result.syncSeconds > 0 && !result.stream) {
         // Without --stream the file is written once, at the stop: there is nothing to sync.
         throw std::invalid_argument("--sync applies to --stream only");

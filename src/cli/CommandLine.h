@@ -28,6 +28,7 @@ struct CommandLine {
     bool noSidecar = false;     //!< --no-sidecar: write no CAPTURE_FILE.json beside the capture
     bool compress = false;      //!< --compress: write the capture in zstd's seekable format
     bool stream = false;        //!< --stream: write the frames to the file while the run goes on
+    bool rearm = false;         //!< --rearm: each triggered event a segment, then wait for the next
     double syncSeconds = 0;     //!< --sync: with --stream, flush to the disk this often; 0: never
     std::optional<uint64_t> splitBytes;     //!< --split SIZE: bytes per segment at most
     std::optional<uint64_t> splitMs;        //!< --split DURATION: milliseconds per segment

@@ -84,6 +84,13 @@ constexpr std::array kRecordOptions{
     OptionEntry{"", "--stop-trigger", "COND",
                 "end the run at the sample where COND is met (kept, the\n"
                 "file's last); the forms of --trigger"},
+    OptionEntry{"", "--rearm", "",
+                "with --trigger: after each event (ended by --samples,\n"
+                "--time or --stop-trigger, which then count per event)\n"
+                "wait for the next trigger; each event is a segment of\n"
+                "its own, as --split writes them, until --frame-limit,\n"
+                "the end bit or a stop ends the run; --keep N keeps the\n"
+                "last N events"},
     OptionEntry{"", "--events", "FILE",
                 "write what happens in each run to FILE as it happens,\n"
                 "one JSON object a line; - is standard output (the log\n"

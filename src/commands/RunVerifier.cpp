@@ -178,12 +178,16 @@ private:
     //! The counter from the last segment checked into this one.
     void Boundary(const SegmentEntry& entry, const RunRecord& record,
                   const CaptureVerifier::Ends& ends) {
-        const bool follows = notKeptSince_ == 0 && last_.has_value();
+        // Each event of a run with --rearm begins where the board's stream had gone on
+        // unkept: the counter jumps there, and that is no break.
+        const bool newEvent = entry.event.has_value() && entry.index > 1;
+        const bool follows = notKeptSince_ == 0 && last_.has_value() && !newEvent;
         const std::optional<uint16_t> before = last_;
         last_ = ends.last;
         const bool after = notKeptSince_ > 0 && before.has_value();
         notKeptSince_ = 0;
         if (after) ++acrossNotKept_;
+        if (newEvent && !after && before.has_value()) ++betweenEvents_;
         if (!follows) return;
         ++boundaries_;
         if (ends.first == static_cast<uint16_t>(*before + 1)) return;
@@ -199,14 +203,26 @@ private:
     }
 
     void CounterLine() {
-        if (!options_.counter || boundaries_ + acrossNotKept_ == 0) return;
+        if (!options_.counter || boundaries_ + acrossNotKept_ + betweenEvents_ == 0) return;
         if (verdict_.problems.count(Problem::CounterBroken) > 0) return;
+        if (boundaries_ + acrossNotKept_ == 0) {
+            Say("the counter jumps only where an event begins, at " +
+                GroupedDigits(betweenEvents_) +
+                (betweenEvents_ == 1 ? " boundary" : " boundaries") +
+                " between segments: the samples between events were not kept");
+            return;
+        }
         std::string line = "the counter runs on across the " + GroupedDigits(boundaries_) +
                            (boundaries_ == 1 ? " boundary" : " boundaries") + " between segments";
         if (acrossNotKept_ > 0) {
             line += " (and jumps across the " + GroupedDigits(acrossNotKept_) +
                     (acrossNotKept_ == 1 ? " place" : " places") +
                     " where segments are not kept or missing)";
+        }
+        if (betweenEvents_ > 0) {
+            line += " (and jumps across the " + GroupedDigits(betweenEvents_) +
+                    (betweenEvents_ == 1 ? " place" : " places") +
+                    " between events, where the samples were not kept)";
         }
         Say(line);
     }
@@ -242,6 +258,7 @@ private:
     size_t notKeptSince_ = 0;       //!< Segments not read since the last one read
     uint64_t boundaries_ = 0;
     uint64_t acrossNotKept_ = 0;
+    uint64_t betweenEvents_ = 0;  //!< Boundaries where the next event begins
 };
 
 }  // namespace

@@ -142,6 +142,12 @@ std::string ConsoleStatusLine::Text(const RunProgress& p, uint64_t room, size_t 
     if (p.waitingForTrigger) {
         // The lines are what a person waiting for a trigger looks at.
         std::string text = WaitingText(p);
+        // With --rearm, between events: how many came so far, where it fits.
+        if (p.events) {
+            const std::string events =
+                ", " + GroupedDigits(*p.events) + (*p.events == 1 ? " event" : " events");
+            if (text.size() + events.size() <= width) text += events;
+        }
         if (lines.Known() && text.size() + 2 + ChannelTally::Channels <= width)
             text += ", " + lines.Letters();
         return text;

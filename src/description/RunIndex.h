@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "description/RunRecord.h"
+#include "description/TriggeredEvent.h"
 
 //! One segment as the run's index lists it.
 struct SegmentEntry {
@@ -25,6 +26,9 @@ struct SegmentEntry {
     std::string closedUtc;      //!< When it was closed; empty while open
     std::string letGoUtc;       //!< When it was removed; empty unless LetGo
     std::string checksum;       //!< XXH3-64 of its bytes, as its sidecar has it; empty while open
+    //! A run that writes each triggered event as a segment (--rearm): the event it holds;
+    //! none for segment 1 while no event has come.
+    std::optional<TriggeredEvent> event;
 };
 
 //! The index of a run recorded in segments (the run's sidecar, CAPTURE_PATH.json): the run as
@@ -35,12 +39,16 @@ struct SegmentEntry {
 //! run's samples (kept and let go), and run.samplesInFile / bytesInFile the whole run's. Its
 //! checksum fields are empty: each segment has its own.
 struct RunIndex {
-    //! The index's format version that this program writes and reads.
-    static constexpr int FormatVersion = 1;
+    //! The index's format version that this program reads, and writes for a run of events:
+    //! a reader of version 1 would take their segments for one capture laid end to end.
+    static constexpr int FormatVersion = 2;
+    //! The version written for a run split by size or time, which version 1 describes whole.
+    static constexpr int SplitFormatVersion = 1;
 
     RunRecord run;
     std::optional<uint64_t> splitBytes;  //!< --split by size: bytes per segment
     std::optional<double> splitSeconds;  //!< --split by time: seconds per segment
+    bool perEvent = false;               //!< --rearm: a segment per triggered event
     std::optional<uint32_t> keep;        //!< --keep: closed segments kept at most
     uint64_t keepFreeBytes = 0;          //!< --keep-free: free space the run leaves on the disk
     //! The run reached its stop and wrote the index for the last time. False while it runs,

@@ -57,6 +57,11 @@ ordered_json EntryJson(const SegmentEntry& s) {
     entry["closed_utc"] = SidecarJson::OrNull(s.closedUtc);
     entry["let_go_utc"] = SidecarJson::OrNull(s.letGoUtc);
     entry["checksum"] = SidecarJson::OrNull(s.checksum);
+    if (s.event) {
+        entry["event"] = {{"trigger_sample", s.event->triggerSample},
+                          {"stream_first_sample", s.event->streamFirstSample},
+                          {"samples_not_kept_before", s.event->samplesNotKeptBefore}};
+    }
     return entry;
 }
 
@@ -73,6 +78,12 @@ SegmentEntry EntryFrom(const JsonField& j) {
     s.closedUtc = j["closed_utc"].TextOrEmpty();
     s.letGoUtc = j["let_go_utc"].TextOrEmpty();
     s.checksum = j["checksum"].TextOrEmpty();
+    if (j.HasValue("event")) {
+        const JsonField event = j["event"];
+        s.event = TriggeredEvent{event["trigger_sample"].WholeNumber<uint64_t>(),
+                                 event["stream_first_sample"].WholeNumber<uint64_t>(),
+                                 event["samples_not_kept_before"].WholeNumber<uint64_t>()};
+    }
     return s;
 }
 
@@ -112,6 +123,7 @@ RunIndex IndexFrom(const JsonField& j) {
     const JsonField split = j["split"];
     if (!split["bytes"].IsNull()) index.splitBytes = split["bytes"].WholeNumber<uint64_t>();
     if (!split["seconds"].IsNull()) index.splitSeconds = split["seconds"].Number();
+    index.perEvent = split.Has("per_event") && split["per_event"].Flag();
     const JsonField retention = j["retention"];
     if (!retention["keep"].IsNull()) index.keep = retention["keep"].WholeNumber<uint32_t>();
     index.keepFreeBytes = retention["keep_free_bytes"].WholeNumber<uint64_t>();
@@ -144,12 +156,15 @@ std::string RunIndexFile::SegmentPath(const std::string& capturePath, uint32_t i
 }
 
 std::string RunIndexFile::ToJson(const RunIndex& index) {
-    ordered_json j = SidecarJson::Object(index.run, kFormatName, RunIndex::FormatVersion);
+    ordered_json j = SidecarJson::Object(
+        index.run, kFormatName,
+        index.perEvent ? RunIndex::FormatVersion : RunIndex::SplitFormatVersion);
     j["mode"] = "streamed in segments";
     // Each segment has its own checksum; the run as a whole has none.
     j["file"]["checksum"] = nullptr;
     j["split"] = {{"bytes", index.splitBytes ? ordered_json(*index.splitBytes) : nullptr},
                   {"seconds", index.splitSeconds ? ordered_json(*index.splitSeconds) : nullptr}};
+    if (index.perEvent) j["split"]["per_event"] = true;
     j["retention"] = {{"keep", index.keep ? ordered_json(*index.keep) : nullptr},
                       {"keep_free_bytes", index.keepFreeBytes}};
     j["ended"] = index.ended;

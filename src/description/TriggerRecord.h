@@ -26,4 +26,7 @@ struct TriggerRecord {
     uint64_t framesFailedBefore = 0;
     //! The stop trigger's sample, counted in the file (the file's last); none when not met.
     std::optional<uint64_t> stopSampleInFile;
+    //! --rearm: the event's number in the run, from 1 (its segment's); 0 for a run that keeps
+    //! one. Not in the sidecar, whose segment says it.
+    uint32_t event = 0;
 };

@@ -92,6 +92,10 @@ std::string EventLines::Triggered(const Trigger& t) {
     line["sample_in_file"] = t.sampleInFile;
     line["trigger_utc"] = t.utc;
     line["pre_trigger_samples"] = t.preTriggerKept;
+    if (t.event > 0) {
+        line["event"] = t.event;
+        line["file"] = t.file;
+    }
     return Text(line);
 }
 

@@ -55,6 +55,10 @@ public:
         uint64_t sampleInFile = 0;
         std::string utc;
         uint64_t preTriggerKept = 0;
+        //! --rearm: the event's number, from 1, and the segment that holds it (the file the
+        //! sample is counted in); 0 for a run that keeps one.
+        uint32_t event = 0;
+        std::string file;
     };
     static std::string Triggered(const Trigger& trigger);
 

@@ -251,12 +251,19 @@ std::string TMainForm::StopTriggerText() const {
 }
 
 void TMainForm::TriggeredMessage(const msg::Triggered& /*m*/) {
-    const std::optional<TriggerRecord> trigger = session_ ? session_->Trigger() : std::nullopt;
+    const std::optional<TriggerRecord> trigger =
+        session_ ? session_->TriggerToTell() : std::nullopt;
     if (!trigger || !trigger->sampleInFile) return;
+    // Each event of a run with --rearm is a segment of its own, named by its number.
+    const std::string where =
+        trigger->event > 0
+            ? Substitute("event %1 (%2)", {GroupedDigits(trigger->event),
+                                           FileNameOf(session_->SegmentFile(trigger->event))})
+            : std::string("the capture");
     AppendStatus(
-        Substitute("Triggered on %1 at %2: sample %3 of the capture, after %4 samples "
+        Substitute("Triggered on %1 at %2: sample %3 of %4, after %5 samples "
                    "kept before it.",
-                   {trigger->condition, trigger->utc, GroupedDigits(*trigger->sampleInFile),
+                   {trigger->condition, trigger->utc, GroupedDigits(*trigger->sampleInFile), where,
                     GroupedDigits(trigger->preTriggerKept)}));
     if (!events_.IsOpen()) return;
     EventLines::Trigger event;
@@ -264,6 +271,10 @@ void TMainForm::TriggeredMessage(const msg::Triggered& /*m*/) {
     event.sampleInFile = *trigger->sampleInFile;
     event.utc = trigger->utc;
     event.preTriggerKept = trigger->preTriggerKept;
+    if (trigger->event > 0) {
+        event.event = trigger->event;
+        event.file = FileNameOf(session_->SegmentFile(trigger->event));
+    }
     events_.Triggered(event);
 }
 

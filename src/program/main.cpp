@@ -99,6 +99,7 @@ RunOptions RunOptionsOf(const CommandLine& options, const DeviceLibraryChoice& d
     run.trigger.stop = options.stopTrigger;
     run.trigger.preSamples = options.preTriggerSamples;
     run.trigger.preMs = options.preTriggerMs;
+    run.trigger.rearm = options.rearm;
     run.board = options.board;
     run.quiet = options.quiet;
     run.events = options.events;

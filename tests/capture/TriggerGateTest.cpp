@@ -177,3 +177,119 @@ TEST(TriggerGate, SeesNoEdgeAcrossAGap) {
 }
 
 }  // namespace
+
+namespace {
+
+//! One event of a re-armed gate as its kept samples show it on the counter.
+struct KeptEvent {
+    uint64_t first;    //!< Its first sample in the stream
+    uint64_t preKept;  //!< History before its trigger
+    uint64_t samples;  //!< Samples it holds
+    bool stopped;      //!< Ended by the stop condition rather than its samples
+};
+
+struct RearmCase {
+    const char* name;
+    const char* start;
+    const char* stop;  //!< null: none
+    uint64_t preSamples;
+    uint64_t afterTrigger;
+    std::vector<KeptEvent> events;
+};
+
+void PrintTo(const RearmCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// On the counter D12 rises at 4096 + 8192k, D13 at 8192 + 16384k, and D11 falls at 4096k.
+const RearmCase kRearmCases[] = {
+    // Each event ends in its trigger's frame; the next frame has the next rise.
+    {"AnEventAFrame",
+     "D12=rise",
+     nullptr,
+     100,
+     1000,
+     {{3996, 100, 1100, false},
+      {12188, 100, 1100, false},
+      {20380, 100, 1100, false},
+      {28572, 100, 1100, false},
+      {36764, 100, 1100, false},
+      {44956, 100, 1100, false}}},
+    // The history after an event starts at the frame after its last: never inside it.
+    {"HistoryNeverReachesIntoTheEventBefore",
+     "D13=rise",
+     nullptr,
+     20000,
+     100,
+     {{0, 8192, 8292, false}, {16384, 8192, 8292, false}, {32768, 8192, 8292, false}}},
+    // The stop condition ends each event at its sample, in the frame after the trigger's.
+    {"StopConditionEndsEach",
+     "D12=rise",
+     "D11=fall",
+     0,
+     UINT64_MAX,
+     {{4096, 0, 4097, true}, {20480, 0, 4097, true}, {36864, 0, 4097, true}}},
+    // The trigger's own sample is an event's whole.
+    {"OneSampleEach",
+     "D12=rise",
+     nullptr,
+     0,
+     1,
+     {{4096, 0, 1, false},
+      {12288, 0, 1, false},
+      {20480, 0, 1, false},
+      {28672, 0, 1, false},
+      {36864, 0, 1, false},
+      {45056, 0, 1, false}}},
+};
+
+class TriggerGateRearmTest : public ::testing::TestWithParam<RearmCase> {};
+
+TEST_P(TriggerGateRearmTest, KeepsEachEventFromItsHistoryToItsEnd) {
+    const RearmCase& c = GetParam();
+    FramePool pool;
+    TriggerGate gate(pool, Condition(c.start), Condition(c.stop), c.preSamples);
+    gate.RearmAfter(c.afterTrigger);
+    std::vector<KeptEvent> events;
+    std::vector<uint16_t*> passed;
+    for (uint32_t f = 0; f < kFrames; ++f) {
+        passed.clear();
+        const TriggerGate::Step step =
+            gate.Take(CounterFrame(pool, uint64_t{f} * FramePoints), passed);
+        if (step.triggered) {
+            const TriggerGate::Moment moment = *gate.Trigger();
+            events.push_back({moment.streamSample - moment.preKept, moment.preKept, 0, false});
+        }
+        for (uint16_t* frame : passed) {
+            ASSERT_FALSE(events.empty()) << "a frame passed outside an event, in frame " << f;
+            KeptEvent& event = events.back();
+            // The event's samples run on from its first without a break.
+            const uint32_t samples = FrameBuffer::SampleCount(frame);
+            for (uint32_t i = 0; i < samples; ++i) {
+                ASSERT_EQ(frame[i], static_cast<uint16_t>(event.first + event.samples + i))
+                    << "event " << events.size() << ", its sample " << event.samples + i;
+            }
+            event.samples += samples;
+            pool.Release(frame);
+        }
+        if (!step.ended) continue;
+        events.back().stopped = step.stopped;
+        EXPECT_FALSE(gate.Triggered()) << "the gate waits again after frame " << f;
+    }
+    ASSERT_EQ(events.size(), c.events.size());
+    for (size_t k = 0; k < events.size(); ++k) {
+        SCOPED_TRACE("event " + std::to_string(k + 1));
+        EXPECT_EQ(events[k].first, c.events[k].first);
+        EXPECT_EQ(events[k].preKept, c.events[k].preKept);
+        EXPECT_EQ(events[k].samples, c.events[k].samples);
+        EXPECT_EQ(events[k].stopped, c.events[k].stopped);
+    }
+    EXPECT_EQ(gate.Events(), c.events.size());
+    gate.Drop();
+    EXPECT_EQ(pool.Live(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trigger, TriggerGateRearmTest, ::testing::ValuesIn(kRearmCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -53,6 +53,16 @@ RunProgress Saving() {
     return p;
 }
 
+RunProgress BetweenEvents() {
+    RunProgress p = Streamed();
+    p.waitingForTrigger = true;
+    p.framesLost = 0;
+    p.elapsedSeconds = 12.0;
+    p.samplesSeen = 99'000'000;
+    p.events = 12;
+    return p;
+}
+
 RunProgress OneFrameLost() {
     RunProgress p = Streamed();
     p.framesLost = 1;
@@ -159,6 +169,12 @@ TEST(ConsoleStatusLine, SaysWhereTheRunStandsWhatMattersFirst) {
          }(),
          16 * kGiB, 80, "waiting for trigger, 99,000,000 samples seen, 0:12, 111111110000000~",
          PwmOnD0()},
+        // Between the events of --rearm: how many came, before the lines, where it fits.
+        {"WaitingBetweenEvents", BetweenEvents(), 16 * kGiB, 80,
+         "waiting for trigger, 99,000,000 samples seen, 0:12, 12 events, 111111110000000~",
+         PwmOnD0()},
+        {"WaitingBetweenEventsNarrow", BetweenEvents(), 16 * kGiB, 56,
+         "waiting for trigger, 99,000,000 samples seen, 0:12", PwmOnD0()},
     };
     for (const LineCase& c : cases) {
         const std::string text = ConsoleStatusLine::Text(c.progress, c.room, c.columns, c.lines);

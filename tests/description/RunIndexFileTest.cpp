@@ -69,11 +69,12 @@ RunIndex SampleIndex() {
     index.segments = {
         {1, "cap.000001.bin", SegmentEntry::State::LetGo, 0, per, per * 2, 0,
          "2026-12-16T10:00:00.000Z", "2026-12-16T10:01:00.000Z", "2026-12-16T10:03:00.000Z",
-         "00000000000000a1"},
+         "00000000000000a1", std::nullopt},
         {2, "cap.000002.bin", SegmentEntry::State::Closed, per, per, per * 2, 0,
-         "2026-12-16T10:01:00.000Z", "2026-12-16T10:02:00.000Z", "", "00000000000000a2"},
+         "2026-12-16T10:01:00.000Z", "2026-12-16T10:02:00.000Z", "", "00000000000000a2",
+         std::nullopt},
         {3, "cap.000003.bin", SegmentEntry::State::Open, per * 2, per, per * 2, 1,
-         "2026-12-16T10:02:00.000Z", "", "", ""},
+         "2026-12-16T10:02:00.000Z", "", "", "", std::nullopt},
     };
     return index;
 }
@@ -110,6 +111,29 @@ TEST(RunIndexFile, ReadsBackEverythingItWrote) {
         EXPECT_EQ(got.letGoUtc, want.letGoUtc);
         EXPECT_EQ(got.checksum, want.checksum);
     }
+}
+
+// A run of events (--rearm) says which segment holds which event, in a version a reader of
+// version 1 refuses rather than lay the events end to end as one capture; a run split by size
+// or time is still written as version 1, which describes it whole.
+TEST(RunIndexFile, EventsAreAVersionOfTheirOwn) {
+    const std::string path = TempPath("cap.bin.json");
+    RunIndex written = SampleIndex();
+    ASSERT_EQ(RunIndexFile::Write(path, written, false), "");
+    EXPECT_EQ(RunIndexFile::Read(path).index.run.formatVersion, 1);
+    written.perEvent = true;
+    written.splitSeconds.reset();
+    written.segments[1].event = TriggeredEvent{8000, 5'000'000, 4'000'000};
+    ASSERT_EQ(RunIndexFile::Write(path, written, false), "");
+    const RunIndexFile::ReadResult read = RunIndexFile::Read(path);
+    ASSERT_EQ(read.status, RunIndexFile::ReadResult::Status::Read) << read.problem;
+    EXPECT_EQ(read.index.run.formatVersion, 2);
+    EXPECT_TRUE(read.index.perEvent);
+    EXPECT_FALSE(read.index.segments[0].event);
+    ASSERT_TRUE(read.index.segments[1].event);
+    EXPECT_EQ(read.index.segments[1].event->triggerSample, 8000u);
+    EXPECT_EQ(read.index.segments[1].event->streamFirstSample, 5'000'000u);
+    EXPECT_EQ(read.index.segments[1].event->samplesNotKeptBefore, 4'000'000u);
 }
 
 //! The index SampleIndex gives, with its text from replaced by to: one value made wrong.
@@ -154,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "a capture's sidecar, not a run's index"},
         UnusableCase{"SomeOtherJson", R"({"format": {"name": "x", "version": 1}})",
                      Status::Unreadable, "not a digirec run index"},
-        UnusableCase{"LaterVersion", WrittenWith("\"version\": 1", "\"version\": 2"),
-                     Status::LaterVersion, "format version 2, newer than this digirec reads"},
+        UnusableCase{"LaterVersion", WrittenWith("\"version\": 1", "\"version\": 3"),
+                     Status::LaterVersion, "format version 3, newer than this digirec reads"},
         UnusableCase{"UnknownState", WrittenWith("\"let-go\"", "\"gone\""), Status::Unreadable,
                      "\"segments[0].state\" is \"gone\""},
         // Segments laid end to end by figures out of step would put samples at wrong places.

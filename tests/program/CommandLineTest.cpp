@@ -593,10 +593,12 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, ParseErrorTest, ::testing::ValuesIn(kError
 // In a function of their own, as SplitCases().
 std::vector<ErrorCase> SplitErrorCases() {
     return {
-        {"KeepWithoutSplit", {"--stream", "--keep", "3", "c"}, "--keep applies to --split only"},
+        {"KeepWithoutSplit",
+         {"--stream", "--keep", "3", "c"},
+         "--keep applies to --split and --rearm only"},
         {"KeepFreeWithoutSplit",
          {"--keep-free", "1GiB", "c"},
-         "--keep-free applies to --split only"},
+         "--keep-free applies to --split and --rearm only"},
         {"KeepZero",
          {"--split", "1GiB", "--keep", "0", "c"},
          "--keep needs a whole number of at least 1"},
@@ -613,6 +615,23 @@ std::vector<ErrorCase> SplitErrorCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLineSplit, ParseErrorTest, ::testing::ValuesIn(SplitErrorCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<ErrorCase> RearmErrorCases() {
+    return {
+        {"RearmWithoutTrigger",
+         {"--rearm", "--samples", "10", "c"},
+         "--rearm applies to --trigger only"},
+        {"RearmWithSplit",
+         {"--rearm", "--trigger", "D0=rise", "--samples", "10", "--split", "1MiB", "c"},
+         "--rearm writes each event as a segment of its own; not with --split"},
+        {"RearmWithoutSidecars",
+         {"--rearm", "--trigger", "D0=rise", "--stop-trigger", "D1=rise", "--no-sidecar", "c"},
+         "not with --no-sidecar"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLineRearm, ParseErrorTest, ::testing::ValuesIn(RearmErrorCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineHelp, ListsEveryOptionAndTheSimulationSettings) {
@@ -676,7 +695,7 @@ TEST(CommandLineTable, EveryOptionListedIsOneTheParserTakes) {
                 const bool condition = option.valueName == "COND";
                 if (!option.valueName.empty())
                     arguments.emplace_back(condition ? "D0=rise" : number ? "1" : "1s");
-                if (option.longName == "--pre-trigger") {
+                if (option.longName == "--pre-trigger" || option.longName == "--rearm") {
                     arguments.emplace_back("--trigger");
                     arguments.emplace_back("D0=1");
                 }
