@@ -261,6 +261,22 @@ double CaptureRun::ElapsedSeconds() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - startedSteady_).count();
 }
 
+std::optional<CaptureRun::SinceTrigger> CaptureRun::SinceTriggered() const {
+    if (!trigger_ || !collector_ || Rearmed()) return std::nullopt;
+    const TriggerGate* gate = collector_->Gate();
+    const std::optional<TriggerGate::Moment> moment =
+        gate != nullptr ? gate->Trigger() : std::nullopt;
+    const int64_t at = collector_->TriggeredAtTicks();
+    if (!moment || at == 0) return std::nullopt;
+    const int64_t ticks = platform::QueryPerformanceCounter() - at;
+    const uint64_t kept = SamplesKept();
+    SinceTrigger since;
+    since.samples = kept - std::min(kept, moment->preKept);
+    since.seconds = static_cast<double>(std::max<int64_t>(ticks, 0)) /
+                    static_cast<double>(platform::QueryPerformanceFrequency());
+    return since;
+}
+
 bool CaptureRun::TimeLimitPassed() const {
     if (!timeLimitMs_ || startedSteady_ == std::chrono::steady_clock::time_point{}) return false;
     // Each event's time is counted in samples by the collector; the run itself has none.

@@ -134,6 +134,13 @@ public:
     uint64_t FramesFailedSoFar() const { return acquisition_ ? acquisition_->FramesFailed() : 0; }
     //! Seconds since the acquisition thread was started; 0 before.
     double ElapsedSeconds() const;
+    //! With a trigger that came: the samples kept from it on (the history before it left
+    //! out) and the seconds since it, which the limits count. Empty otherwise.
+    struct SinceTrigger {
+        uint64_t samples = 0;
+        double seconds = 0.0;
+    };
+    std::optional<SinceTrigger> SinceTriggered() const;
     //! True once the run has lasted its time limit by the computer's clock, with the grace
     //! the acquisition thread gives it (at least TimeLimitBackstopMs): the acquisition thread
     //! ends a run at its time limit itself, but only between reads, so a read that blocks or

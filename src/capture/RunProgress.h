@@ -20,6 +20,11 @@ struct RunProgress {
     std::optional<uint64_t> frameLimitBytes;
     std::optional<uint64_t> sampleLimit;     //!< --samples
     std::optional<double> timeLimitSeconds;  //!< --time
+    //! With --trigger, once it came: what the sample and time limits count, the samples kept
+    //! from the trigger on (not the history before it) and the time since it. Absent, they
+    //! count samplesKept and elapsedSeconds.
+    std::optional<uint64_t> samplesSinceTrigger;
+    std::optional<double> secondsSinceTrigger;
     //! What the lines did in the frames looked at since the start (compare two: ChannelStates).
     ChannelTally activity;
     //! The run is stopping and its file being written: frames written of all to write.
@@ -36,5 +41,15 @@ struct RunProgress {
     //! Samples per second on average since the start; 0 at the very start.
     double AverageRate() const {
         return elapsedSeconds > 0.0 ? static_cast<double>(samplesKept) / elapsedSeconds : 0.0;
+    }
+    //! Samples per second the lines go by at, for their toggles a second: those seen while a
+    //! trigger is awaited, those kept since it came, else AverageRate() (a run that waited
+    //! has kept far fewer samples than its time would say).
+    double LinesRate() const {
+        if (waitingForTrigger)
+            return elapsedSeconds > 0.0 ? static_cast<double>(samplesSeen) / elapsedSeconds : 0.0;
+        if (samplesSinceTrigger && secondsSinceTrigger && *secondsSinceTrigger > 0.0)
+            return static_cast<double>(*samplesSinceTrigger) / *secondsSinceTrigger;
+        return AverageRate();
     }
 };

@@ -143,6 +143,10 @@ std::optional<RunProgress> RunSession::Progress(bool saving) const {
     progress.sampleLimit = options_.sampleLimit;
     if (options_.timeLimitMs)
         progress.timeLimitSeconds = static_cast<double>(*options_.timeLimitMs) / 1000.0;
+    if (const std::optional<CaptureRun::SinceTrigger> since = run_->SinceTriggered()) {
+        progress.samplesSinceTrigger = since->samples;
+        progress.secondsSinceTrigger = since->seconds;
+    }
     return progress;
 }
 

@@ -43,18 +43,20 @@ std::string BytesText(uint64_t bytes) {
 std::string LimitText(const RunProgress& p) {
     double done = 0.0;
     double left = 0.0;
-    const double rate = p.AverageRate();
+    // After a trigger the limits count from it: the history before it and the wait do not.
+    const uint64_t samples = p.samplesSinceTrigger.value_or(p.samplesKept);
+    const double seconds = p.secondsSinceTrigger.value_or(p.elapsedSeconds);
+    const double rate = seconds > 0.0 ? static_cast<double>(samples) / seconds : 0.0;
     if (p.sampleLimit && *p.sampleLimit > 0) {
-        done = static_cast<double>(p.samplesKept) / static_cast<double>(*p.sampleLimit);
+        done = static_cast<double>(samples) / static_cast<double>(*p.sampleLimit);
         if (rate > 0.0)
-            left = static_cast<double>(*p.sampleLimit - std::min(p.samplesKept, *p.sampleLimit)) /
-                   rate;
+            left = static_cast<double>(*p.sampleLimit - std::min(samples, *p.sampleLimit)) / rate;
     }
     if (p.timeLimitSeconds && *p.timeLimitSeconds > 0.0) {
-        const double byTime = p.elapsedSeconds / *p.timeLimitSeconds;
+        const double byTime = seconds / *p.timeLimitSeconds;
         if (byTime > done) {
             done = byTime;
-            left = *p.timeLimitSeconds - p.elapsedSeconds;
+            left = *p.timeLimitSeconds - seconds;
         }
     }
     const int percent = static_cast<int>(std::min(100.0, std::floor(done * 100.0)));
@@ -160,7 +162,7 @@ std::string ConsoleStatusLine::Text(const RunProgress& p, uint64_t room, size_t 
     parts.push_back({4, ClockText(p.elapsedSeconds)});
     parts.push_back({5, GroupedDigits(p.samplesKept) + " samples"});
     if (lines.Known()) parts.push_back({9, lines.Letters()});
-    if (std::string text = BusiestText(lines, p.AverageRate()); !text.empty())
+    if (std::string text = BusiestText(lines, p.LinesRate()); !text.empty())
         parts.push_back({10, text});
     if (std::string text = RoomText(p, room); !text.empty()) parts.push_back({1, text});
     if (!p.segmentFile.empty()) parts.push_back({3, "segment " + FileName(p.segmentFile)});

@@ -26,7 +26,7 @@ void RunEvents::Tick(const RunProgress& progress) {
     lastTally_ = progress.activity;
     line.lines = lines.Letters();
     line.busiestLine = lines.busiest;
-    line.busiestTogglesPerSecond = lines.busiestPerSample * progress.AverageRate();
+    line.busiestTogglesPerSecond = lines.busiestPerSample * progress.LinesRate();
     stream_.Post(EventLines::ProgressLine(line), EventStream::Kind::Progress);
 }
 

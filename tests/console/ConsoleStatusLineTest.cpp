@@ -45,6 +45,17 @@ RunProgress NearerATimeLimitThanASampleLimit() {
     return p;
 }
 
+//! A run that waited 100 s for its trigger, then kept 8 M samples of history and 40 M since.
+RunProgress FiveSecondsAfterATrigger() {
+    RunProgress p = NearerATimeLimitThanASampleLimit();
+    p.elapsedSeconds = 105.0;
+    p.samplesKept = 48'000'000;
+    p.sampleLimit = 80'000'000;
+    p.samplesSinceTrigger = 40'000'000;
+    p.secondsSinceTrigger = 5.0;
+    return p;
+}
+
 RunProgress Saving() {
     RunProgress p = InMemory();
     p.saving = true;
@@ -126,6 +137,10 @@ TEST(ConsoleStatusLine, SaysWhereTheRunStandsWhatMattersFirst) {
         {"WithATimeLimitNearerThanTheSampleLimit", NearerATimeLimitThanASampleLimit(), 16 * kGiB, 0,
          "75%, 0:05 left, memory 200.0 MiB of 9.0 GiB (frame limit), 0:15, 120,000,000 samples, "
          "3 frames lost, 8.00 M samples/s, 228.9 MiB"},
+        // The limits count from the trigger: neither the history nor the wait before it.
+        {"AfterATriggerTheLimitsCountFromIt", FiveSecondsAfterATrigger(), 16 * kGiB, 0,
+         "50%, 0:05 left, memory 200.0 MiB of 9.0 GiB (frame limit), 1:45, 48,000,000 samples, "
+         "3 frames lost, 0.46 M samples/s, 91.6 MiB"},
         // A terminal of 80 columns keeps the share, the time left and the losses, and leaves
         // out what matters least rather than cutting a figure in two.
         {"EightyColumnsInMemory", HalfwayToASampleLimit(), 16 * kGiB, 80,
@@ -145,6 +160,11 @@ TEST(ConsoleStatusLine, SaysWhereTheRunStandsWhatMattersFirst) {
         {"TheLines", OneFrameLost(), 0, 0,
          "1:02:05, 98,304,000 samples, 1 frame lost, 0.03 M samples/s, 187.5 MiB, "
          "111111110000000~, D0 6.6k toggles/s",
+         PwmOnD0()},
+        // After a wait, the lines go by at the rate since the trigger: 8 M samples a second.
+        {"TheLinesAfterATrigger", FiveSecondsAfterATrigger(), 16 * kGiB, 0,
+         "50%, 0:05 left, memory 200.0 MiB of 9.0 GiB (frame limit), 1:45, 48,000,000 samples, "
+         "3 frames lost, 0.46 M samples/s, 91.6 MiB, 111111110000000~, D0 2.0M toggles/s",
          PwmOnD0()},
         {"EightyColumnsWithTheLines", HalfwayToASampleLimit(), 16 * kGiB, 80,
          "50%, 0:10 left, 0:10, 80,000,000 samples, 3 frames lost, 111111110000000~", PwmOnD0()},
