@@ -273,7 +273,7 @@ void SegmentSeries::WriteSidecar() {
 void SegmentSeries::WriteSummary(const std::shared_ptr<const SampleSummary>& summary) {
     const std::string path = SummaryFile::PathFor(SegmentPath(current_.segment->index));
     if (!summary) {
-        // Its pass fell behind the writing and was given up; one of an earlier run goes.
+        // Its pass was given up (no thread or memory for it); one of an earlier run goes.
         (void)platform::AtomicFile::Remove(path);
         Problem("The summary \"" + path + "\" was left out: " + SummaryThread::LeftOut +
                 ". The segment is not affected; digirec inspect --index makes it.");

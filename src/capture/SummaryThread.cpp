@@ -28,10 +28,6 @@ bool SummaryThread::Take(std::span<uint16_t* const> frames) {
     {
         const std::lock_guard lock(mutex_);
         if (givenUp_) return false;
-        if (busy_ + queue_.size() + frames.size() > mostFrames_) {
-            givenUp_ = true;
-            return false;
-        }
     }
     if (!Started()) {
         const std::lock_guard lock(mutex_);
@@ -39,7 +35,13 @@ bool SummaryThread::Take(std::span<uint16_t* const> frames) {
         return false;
     }
     {
-        const std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
+        // A batch larger than the bound alone goes in once nothing else is held.
+        room_.wait(lock, [&] {
+            const size_t held = busy_ + queue_.size();
+            return givenUp_ || Terminated() || held == 0 || held + frames.size() <= mostFrames_;
+        });
+        if (givenUp_ || Terminated()) return false;
         queue_.insert(queue_.end(), frames.begin(), frames.end());
     }
     work_.notify_one();
@@ -87,6 +89,7 @@ void SummaryThread::Execute() {
             done_.insert(done_.end(), queue_.begin(), queue_.end());
             queue_.clear();
             idle_.notify_all();
+            room_.notify_all();
             return;
         }
         uint16_t* round[RoundFrames];
@@ -110,6 +113,7 @@ void SummaryThread::Execute() {
         if (failed) givenUp_ = true;
         done_.insert(done_.end(), round, round + count);
         busy_ = 0;
+        room_.notify_all();
         if (queue_.empty()) idle_.notify_all();
     }
 }

@@ -19,10 +19,12 @@
 //! as the write into the page cache, then costs the writer only the handing over, and uses the
 //! core that the acquisition thread leaves idle.
 //!
-//! It never holds up the write: it holds at most MostFrames, and a batch that would pass them
-//! (the pass has fallen behind, on a machine busy with other work) is refused, and the summary
-//! of this file given up. Better none than a late write, or a summary of samples other than
-//! the file's.
+//! It holds at most MostFrames; a batch that would pass them waits until the pass has made
+//! room. The pass is more than a hundred times faster than the board, so a real run never
+//! waits: only a run faster than any board (the unpaced simulation, a benchmark) is held to
+//! the pass's pace, rather than leave its file without a summary. The summary is given up
+//! only when the system refuses the pass a thread or memory: none then, never one of samples
+//! other than the file's.
 //!
 //! Take(), TakeDone(), Drain() and Finish() are the writer's.
 class SummaryThread : public platform::Thread {
@@ -32,14 +34,14 @@ public:
     static constexpr size_t MostFrames = 2048;
     //! Why a file got no summary, in words.
     static constexpr const char* LeftOut =
-        "the pass that makes it fell behind the writing, which it may not hold up";
+        "the pass that makes it could not go on (the system refused it a thread or memory)";
 
     explicit SummaryThread(size_t mostFrames = MostFrames);
     ~SummaryThread() override;
 
     //! Hands over frames written (each a frame buffer's samples), to be summed up after those
-    //! handed over before. False when they are not taken, the summary given up (now, or
-    //! before): the frames stay the caller's.
+    //! handed over before; waits while they would pass the frames it may hold. False when they
+    //! are not taken, the summary given up (now, or before): the frames stay the caller's.
     bool Take(std::span<uint16_t* const> frames);
     //! Appends the frames summed up since the last call: the writer's again.
     void TakeDone(std::vector<uint16_t*>& frames);
@@ -65,6 +67,7 @@ private:
     std::mutex mutex_;              //!< Protects what follows up to builder_
     std::condition_variable work_;  //!< Frames came, or the end
     std::condition_variable idle_;  //!< Every frame handed over is summed up
+    std::condition_variable room_;  //!< Frames were summed up, or the end
     std::deque<uint16_t*> queue_;
     std::vector<uint16_t*> done_;
     size_t busy_ = 0;  //!< Frames being summed up, the lock let go

@@ -67,22 +67,19 @@ TEST_F(SummaryPass, SumsUpTheFramesInOrderAndGivesEachBack) {
     EXPECT_EQ(back, frames_);
 }
 
-// Frames past its bound are refused and the summary is given up: the file gets none, never
-// one that misses samples. The next_ file's is whole again.
-TEST_F(SummaryPass, GivesUpPastItsBoundAndStartsOverAfterwards) {
-    Make(6, kPoints);
+// Past its bound the writer waits for the pass rather than lose the file's summary (a run
+// faster than any board is held to the pass's pace); a batch larger than the bound goes in
+// once nothing else is held. The summary is whole.
+TEST_F(SummaryPass, PastItsBoundTheWriterWaitsAndTheSummaryIsWhole) {
+    Make(8, kPoints);
     SummaryThread thread(2);
     ASSERT_TRUE(thread.Take({frames_.data(), 2}));
-    EXPECT_FALSE(thread.Take({frames_.data() + 2, 3})) << "five frames held would pass two";
-    EXPECT_FALSE(thread.Take({frames_.data() + 5, 1})) << "given up for this file";
-    EXPECT_EQ(thread.Finish(), std::nullopt);
-
-    ASSERT_TRUE(thread.Take({frames_.data() + 5, 1}));
-    EXPECT_EQ(thread.Finish(), Direct(5, 6));
+    ASSERT_TRUE(thread.Take({frames_.data() + 2, 1})) << "three frames held would pass two";
+    ASSERT_TRUE(thread.Take({frames_.data() + 3, 5})) << "five alone pass two";
+    EXPECT_EQ(thread.Finish(), Direct(0, 8));
     std::vector<uint16_t*> back;
     thread.TakeDone(back);
-    EXPECT_EQ(back, (std::vector<uint16_t*>{frames_[0], frames_[1], frames_[5]}))
-        << "only the frames it took come back";
+    EXPECT_EQ(back, frames_);
 }
 
 // Ended with frames still queued (the run's end after a failure), it still gives them back.
