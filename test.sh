@@ -78,12 +78,13 @@ ctest_suite() {  # build folder, ctest options...
 }
 sanitized_suite() {  # name, cmake options...
     local build=build/$1; shift
+    # The tests' sources compiled in batches (the plain build compiles each alone).
     # -O1 and line tables only (-g1): what the sanitizers need for their checks and their
     # reports' stacks, and a third of the compile time of -O2 -g, which made these two builds
     # the longest part of a run on a machine without a cache.
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DDIGIREC_WERROR=ON \
-        -DDIGIREC_BENCH=OFF "${launcher[@]}" "$@" >/dev/null
+        -DDIGIREC_BENCH=OFF -DDIGIREC_UNITY_TESTS=ON "${launcher[@]}" "$@" >/dev/null
     cmake --build "$build" -j "$jobs"
     ctest_suite "$build"
 }
