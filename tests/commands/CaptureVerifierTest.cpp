@@ -77,7 +77,8 @@ TEST(CaptureVerifier, ACleanCaptureHoldsWithItsGapsExplained) {
     const CaptureOnDisk capture;
     const CaptureVerifier::Verdict verdict = capture.Verify();
     EXPECT_TRUE(verdict.Holds()) << VerdictText(verdict);
-    EXPECT_NE(VerdictText(verdict).find("except at the 2 gaps the sidecar lists"), std::string::npos)
+    EXPECT_NE(VerdictText(verdict).find("except at the 2 gaps the sidecar lists"),
+              std::string::npos)
         << VerdictText(verdict);
 }
 
@@ -99,7 +100,8 @@ TEST_P(DamageTest, IsFoundAndNamed) {
     GetParam().damage(capture);
     const CaptureVerifier::Verdict verdict = capture.Verify();
     EXPECT_EQ(verdict.problems, GetParam().problems) << VerdictText(verdict);
-    EXPECT_NE(VerdictText(verdict).find(GetParam().said), std::string::npos) << VerdictText(verdict);
+    EXPECT_NE(VerdictText(verdict).find(GetParam().said), std::string::npos)
+        << VerdictText(verdict);
 }
 
 void Rewrite(CaptureOnDisk& c, const std::function<void(std::vector<uint16_t>&)>& change) {
@@ -203,7 +205,8 @@ TEST_P(PastTheListTest, IsCheckedToTheEndOfTheFile) {
     capture.Describe();
     const CaptureVerifier::Verdict verdict = capture.Verify();
     EXPECT_EQ(verdict.problems, GetParam().problems) << VerdictText(verdict);
-    EXPECT_NE(VerdictText(verdict).find(GetParam().said), std::string::npos) << VerdictText(verdict);
+    EXPECT_NE(VerdictText(verdict).find(GetParam().said), std::string::npos)
+        << VerdictText(verdict);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -49,7 +49,8 @@ TEST_P(RunVerifierTest, FindsWhatHoldsAndWhatNot) {
     GetParam().change(run);
     const CaptureVerifier::Verdict verdict = Verify(run.IndexPath(), GetParam().counter);
     EXPECT_EQ(verdict.problems, GetParam().problems) << VerdictText(verdict);
-    EXPECT_NE(VerdictText(verdict).find(GetParam().said), std::string::npos) << VerdictText(verdict);
+    EXPECT_NE(VerdictText(verdict).find(GetParam().said), std::string::npos)
+        << VerdictText(verdict);
 }
 
 std::vector<SetCase> SetCases() {
@@ -142,7 +143,8 @@ TEST(RunVerifier, IsFoundFromTheIndexTheCapturePathOrAnySegment) {
         SCOPED_TRACE(path);
         const CaptureVerifier::Verdict verdict = Verify(path);
         EXPECT_TRUE(verdict.Holds()) << VerdictText(verdict);
-        EXPECT_NE(VerdictText(verdict).find("a run in 3 segments"), std::string::npos) << VerdictText(verdict);
+        EXPECT_NE(VerdictText(verdict).find("a run in 3 segments"), std::string::npos)
+            << VerdictText(verdict);
     }
 }
 
@@ -164,7 +166,8 @@ TEST(RunVerifier, ACrashIsToldAndPutRightWithoutTouchingASample) {
                              "its sidecar knows the first 200 good", "and 201 came after them",
                              "the last byte is half a sample", "the run did not end",
                              "the XXH3-64 checksum of its first 200 bytes holds"})
-        EXPECT_NE(VerdictText(verdict).find(said), std::string::npos) << said << "\n" << VerdictText(verdict);
+        EXPECT_NE(VerdictText(verdict).find(said), std::string::npos) << said << "\n"
+                                                                      << VerdictText(verdict);
 
     const RunRepair::Result repair = RunRepair::Run(run.capturePath);
     EXPECT_FALSE(repair.failed);
