@@ -45,8 +45,12 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 jobs=$(nproc)
 
-# The plain build: the package's (scripts/make-package.sh), with the tests and -Werror.
-export DIGIREC_PACKAGE_CMAKE_OPTIONS="-DDIGIREC_TESTS=ON -DDIGIREC_WERROR=ON ${launcher[*]}"
+# The plain build: the package's (scripts/make-package.sh), with the tests and -Werror. In this
+# build and the others, the tests' sources are compiled eight to a file (DIGIREC_UNITY_TESTS):
+# most of a test's compile time is the headers they share. The style check compiles each
+# changed one alone.
+export DIGIREC_PACKAGE_CMAKE_OPTIONS="-DDIGIREC_TESTS=ON -DDIGIREC_WERROR=ON \
+    -DDIGIREC_UNITY_TESTS=ON ${launcher[*]}"
 export DIGIREC_PACKAGE_BUILD=build/plain
 build_plain() { scripts/make-package.sh build/plain >/dev/null; }
 
@@ -78,7 +82,6 @@ ctest_suite() {  # build folder, ctest options...
 }
 sanitized_suite() {  # name, cmake options...
     local build=build/$1; shift
-    # The tests' sources compiled in batches (the plain build compiles each alone).
     # -O1 and line tables only (-g1): what the sanitizers need for their checks and their
     # reports' stacks, and a third of the compile time of -O2 -g, which made these two builds
     # the longest part of a run on a machine without a cache.

@@ -23,7 +23,7 @@ command -v ccache >/dev/null &&
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 # The toolchain alone chooses what a Windows build holds (no Qt window, no benchmarks), as it
 # does for a user who configures with nothing else. The tests' sources are compiled in batches,
-# as in the sanitizers' builds: the Linux build compiles each alone.
+# eight to a file, as in ./test.sh's other builds.
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$arch.cmake" \
     -DCMAKE_BUILD_TYPE="${DIGIREC_WINDOWS_BUILD_TYPE:-RelWithDebInfo}" -DDIGIREC_WERROR=ON \
     -DDIGIREC_UNITY_TESTS=ON "${launcher[@]}" >/dev/null
