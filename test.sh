@@ -45,10 +45,11 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 jobs=$(nproc)
 
-# The plain build: the package's (scripts/make-package.sh), with the tests and -Werror. In this
-# build and the others, the tests' sources are compiled eight to a file (DIGIREC_UNITY_TESTS):
-# most of a test's compile time is the headers they share. The style check compiles each
-# changed one alone.
+# The plain build: the package's (scripts/make-package.sh), with the tests and -Werror.
+# Sources are compiled eight to a file (cmake/Batches.cmake): the tests' in every build, the
+# layers' in every build but this one, whose layers are the package's and the style check's.
+# Most of a source's compile time is the headers it shares with the others; the style check
+# still compiles each changed source alone.
 export DIGIREC_PACKAGE_CMAKE_OPTIONS="-DDIGIREC_TESTS=ON -DDIGIREC_WERROR=ON \
     -DDIGIREC_UNITY_TESTS=ON ${launcher[*]}"
 export DIGIREC_PACKAGE_BUILD=build/plain
@@ -87,7 +88,8 @@ sanitized_suite() {  # name, cmake options...
     # the longest part of a run on a machine without a cache.
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DDIGIREC_WERROR=ON \
-        -DDIGIREC_BENCH=OFF -DDIGIREC_UNITY_TESTS=ON "${launcher[@]}" "$@" >/dev/null
+        -DDIGIREC_BENCH=OFF -DDIGIREC_UNITY_TESTS=ON -DDIGIREC_UNITY_LAYERS=ON "${launcher[@]}" \
+        "$@" >/dev/null
     cmake --build "$build" -j "$jobs"
     ctest_suite "$build"
 }
