@@ -46,7 +46,12 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 jobs=$(nproc)
 
 # The plain build: the package's (scripts/make-package.sh), with the tests and -Werror.
-export DIGIREC_PACKAGE_CMAKE_OPTIONS="-DDIGIREC_TESTS=ON -DDIGIREC_WERROR=ON ${launcher[*]}"
+# Sources are compiled eight to a file (cmake/Batches.cmake): the tests' in every build, the
+# layers' in every build but this one, whose layers are the package's and the style check's.
+# Most of a source's compile time is the headers it shares with the others; the style check
+# still compiles each changed source alone.
+export DIGIREC_PACKAGE_CMAKE_OPTIONS="-DDIGIREC_TESTS=ON -DDIGIREC_WERROR=ON \
+    -DDIGIREC_UNITY_TESTS=ON ${launcher[*]}"
 export DIGIREC_PACKAGE_BUILD=build/plain
 build_plain() { scripts/make-package.sh build/plain >/dev/null; }
 
@@ -83,7 +88,8 @@ sanitized_suite() {  # name, cmake options...
     # the longest part of a run on a machine without a cache.
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DDIGIREC_WERROR=ON \
-        -DDIGIREC_BENCH=OFF "${launcher[@]}" "$@" >/dev/null
+        -DDIGIREC_BENCH=OFF -DDIGIREC_UNITY_TESTS=ON -DDIGIREC_UNITY_LAYERS=ON "${launcher[@]}" \
+        "$@" >/dev/null
     cmake --build "$build" -j "$jobs"
     ctest_suite "$build"
 }

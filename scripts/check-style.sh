@@ -82,20 +82,36 @@ deps=$(ninja -C "$build" -t deps | awk -v folder="$build_folder" '
               if (source == "") { source = path; next }
               print source "\t" path }')
 
+# The sources that include the file named, the tree's before those the build generates.
+includers_of() {
+    awk -F'\t' -v end="/$1" 'substr($2, length($2) - length(end) + 1) == end { print $1 }' \
+        <<<"$deps" |
+        awk -v generated="$build_folder/" '{ print (index($0, generated) == 1) "\t" $0 }' |
+        sort -u | cut -f2-
+}
+
 # Each changed file that the build compiles, and the source clang-tidy reads it through: its
 # own, or for a header the source beside it of the same name if that includes it, else the
-# first of the others (the tree's sources before those the build generates).
+# first of the others. A test's source that the build compiles only in a batch with others
+# (DIGIREC_UNITY_TESTS) is read alone, with its batch's command: so it is also seen to compile
+# on its own.
 declare -A checked_in=()  # source -> the changed files checked in it, as clang-tidy's filter
+declare -A batch_of=()    # a source read alone -> the batch the build compiles it in
 unchecked=()
+tree=$(pwd -P)
 for file in "${files[@]}"; do
     name=$(seen_as "$file")
     if [[ $file == *.cpp ]]; then
         source=$(first_ending_with "$file" <<<"$compiled")
+        if [ -z "$source" ]; then
+            batch=$(includers_of "$name" | head -n 1)
+            if [ -n "$batch" ]; then
+                source=$tree/$file
+                batch_of[$source]=$batch
+            fi
+        fi
     else
-        includers=$(awk -F'\t' -v end="/$name" '
-            substr($2, length($2) - length(end) + 1) == end { print $1 }' <<<"$deps" |
-            awk -v generated="$build_folder/" '{ print (index($0, generated) == 1) "\t" $0 }' |
-            sort -u | cut -f2-)
+        includers=$(includers_of "$name")
         source=$(first_ending_with "${file%.h}.cpp" <<<"$includers")
         [ -n "$source" ] || source=$(head -n 1 <<<"$includers")
     fi
@@ -112,7 +128,26 @@ if [ ${#checked_in[@]} -gt 0 ]; then
     echo "check-style: the names in $((${#files[@]} - ${#unchecked[@]})) changed files," \
         "through ${#checked_in[@]} sources (clang-tidy)" >&2
     log=$(mktemp)
-    trap 'rm -f "$log"' EXIT
+    commands=$build
+    if [ ${#batch_of[@]} -gt 0 ]; then
+        # The build's commands, and for each source read alone its batch's with the source's
+        # name in place of the batch's.
+        commands=$(mktemp -d)
+        for source in "${!batch_of[@]}"; do printf '%s\t%s\n' "$source" "${batch_of[$source]}"; done |
+            /usr/bin/python3 -c '
+import json, sys
+commands = json.load(open(sys.argv[1]))
+by_file = {entry["file"]: entry for entry in commands}
+for line in sys.stdin:
+    source, batch = line.rstrip("\n").split("\t")
+    entry = dict(by_file[batch])
+    entry["command"] = entry["command"].replace(batch, source)
+    entry["file"] = source
+    commands.append(entry)
+json.dump(commands, open(sys.argv[2], "w"), indent=0)
+' "$db" "$commands/compile_commands.json"
+    fi
+    trap 'rm -f "$log"; [ "$commands" = "$build" ] || rm -rf "$commands"' EXIT
     # Warnings only in the files each source is read for (clang-tidy matches each name
     # against the end of a path), so each once. Run as sh -c with the build folder, the
     # source and its filter.
@@ -122,7 +157,7 @@ if [ ${#checked_in[@]} -gt 0 ]; then
     mapfile -t sources < <(printf '%s\n' "${!checked_in[@]}" | sort)
     for source in "${sources[@]}"; do
         printf '%s\0[%s]\0' "$source" "${checked_in[$source]%,}"
-    done | xargs -0 -n 2 -P "$(nproc)" sh -c "$tidy" "$build" >"$log" 2>&1 || failed=1
+    done | xargs -0 -n 2 -P "$(nproc)" sh -c "$tidy" "$commands" >"$log" 2>&1 || failed=1
     grep -Ev '^[0-9]+ (warnings?|errors?)( and [0-9]+ errors?)? generated\.$' "$log" >&2 || true
 fi
 

@@ -22,10 +22,11 @@ launcher=()
 command -v ccache >/dev/null &&
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 # The toolchain alone chooses what a Windows build holds (no Qt window, no benchmarks), as it
-# does for a user who configures with nothing else.
+# does for a user who configures with nothing else. Sources are compiled eight to a file
+# (cmake/Batches.cmake), the layers' and the tests'.
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-$arch.cmake" \
     -DCMAKE_BUILD_TYPE="${DIGIREC_WINDOWS_BUILD_TYPE:-RelWithDebInfo}" -DDIGIREC_WERROR=ON \
-    "${launcher[@]}" >/dev/null
+    -DDIGIREC_UNITY_TESTS=ON -DDIGIREC_UNITY_LAYERS=ON "${launcher[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)" "${targets[@]}"
 # Where Wine cannot run this build (32-bit Wine on a kernel without 32-bit programs).
 [ -z "${DIGIREC_WINDOWS_BUILD_ONLY:-}" ] || exit 0

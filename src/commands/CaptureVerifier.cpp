@@ -22,7 +22,7 @@ using Problem = CaptureVerifier::Problem;
 using Verdict = CaptureVerifier::Verdict;
 
 //! Read per call: large enough that the calls cost nothing, small enough to stay in cache.
-constexpr size_t kBlockBytes = size_t{1} << 20;
+constexpr size_t kVerifiedBlockBytes = size_t{1} << 20;
 
 void Fail(Verdict& verdict, Problem problem, const std::string& line) {
     verdict.problems.insert(problem);
@@ -77,13 +77,13 @@ std::string ReadThrough(const ReadFn& read, uint64_t bytes, Xxh3Checksum& checks
                         CounterCheck* counter) {
     // uint16_t storage so that the counter check reads whole samples at their natural alignment;
     // one byte left over from a read that ended inside a sample waits at the start.
-    const auto block = std::make_unique<uint16_t[]>(kBlockBytes / 2 + 1);
+    const auto block = std::make_unique<uint16_t[]>(kVerifiedBlockBytes / 2 + 1);
     auto* blockBytes = reinterpret_cast<uint8_t*>(block.get());
     size_t pending = 0;
     uint64_t left = bytes;
     while (left > 0) {
         size_t got = 0;
-        const auto ask = static_cast<size_t>(std::min<uint64_t>(left, kBlockBytes));
+        const auto ask = static_cast<size_t>(std::min<uint64_t>(left, kVerifiedBlockBytes));
         if (std::string problem = read(blockBytes + pending, ask, got); !problem.empty())
             return problem;
         if (got == 0) break;

@@ -17,14 +17,14 @@
 #include "description/Sidecar.h"
 #include "description/Xxh3Checksum.h"
 #include "export/CaptureReader.h"
+#include "platform/File.h"
 #include "platform/TerminationFlag.h"
 #include "platform/Utf8Path.h"
 
 namespace {
 
-constexpr const char* kSuffix = ".zst";
 //! Samples read per block: a mebibyte.
-constexpr size_t kBlockSamples = size_t{1} << 19;
+constexpr size_t kCopiedBlockSamples = size_t{1} << 19;
 
 int Usage(const std::string& command, const std::string& problem) {
     std::fprintf(stderr, "digirec %s: %s\n", command.c_str(), problem.c_str());
@@ -36,19 +36,14 @@ int Failed(const std::string& command, const std::string& problem) {
     return 1;
 }
 
-bool Exists(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::exists(platform::Utf8Path(path), ignored);
-}
-
 std::string FileName(const std::string& path) {
     return platform::Utf8Text(platform::Utf8Path(path).filename());
 }
 
 //! Reads every sample of capture (the source) into target. Empty, or why it stopped.
 std::string Copy(CaptureReader& capture, ConvertedFile& target) {
-    const auto block = std::make_unique<uint16_t[]>(kBlockSamples);
-    while (const size_t got = capture.Read(std::span<uint16_t>(block.get(), kBlockSamples))) {
+    const auto block = std::make_unique<uint16_t[]>(kCopiedBlockSamples);
+    while (const size_t got = capture.Read(std::span<uint16_t>(block.get(), kCopiedBlockSamples))) {
         if (std::string problem = target.Write(block.get(), 2 * got); !problem.empty())
             return problem;
     }
@@ -75,8 +70,8 @@ int ConvertOne(const ConvertOptions& options, CaptureReader& capture) {
         return Usage(command, source + " is compressed already (digirec decompress unpacks it)");
     if (!options.compress && !fromCompressed)
         return Usage(command, source + " is not a compressed capture (CAPTURE_FILE.zst)");
-    const std::string targetPath =
-        options.compress ? source + kSuffix : source.substr(0, source.size() - 4);
+    const std::string targetPath = options.compress ? source + ConvertedFile::CompressedSuffix
+                                                    : source.substr(0, source.size() - 4);
     using Status = CaptureReader::Description::Status;
     const CaptureReader::Description& description = capture.Describe();
     if (description.status == Status::Unreadable || description.status == Status::OtherCapture) {
@@ -84,10 +79,10 @@ int ConvertOne(const ConvertOptions& options, CaptureReader& capture) {
         return Failed(command,
                       description.path + ": " + description.problem + "; nothing converted");
     }
-    if (Exists(targetPath))
+    if (platform::File::Exists(targetPath))
         return Failed(command, targetPath + " exists already; it is left as it is");
     const std::string sidecarPath = Sidecar::PathFor(targetPath);
-    if (Exists(sidecarPath))
+    if (platform::File::Exists(sidecarPath))
         return Failed(command, sidecarPath + " exists already; it is left as it is");
 
     ConvertedFile target(targetPath, options.compress);

@@ -16,7 +16,7 @@
 namespace {
 
 //! Bytes read back at a time.
-constexpr size_t kBlockBytes = size_t{1} << 20;
+constexpr size_t kComparedBlockBytes = size_t{1} << 20;
 
 void RemoveFile(const std::string& path) {
     std::error_code ignored;
@@ -75,7 +75,7 @@ std::string ConvertedFile::Finish() {
 
 std::string ConvertedFile::ReadBack(std::string& checksum) const {
     Xxh3Checksum sum;
-    std::vector<uint8_t> block(kBlockBytes);
+    std::vector<uint8_t> block(kComparedBlockBytes);
     uint64_t at = 0;
     if (zstd_) {
         SeekableZstdReader zstd;

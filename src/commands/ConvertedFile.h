@@ -19,6 +19,9 @@
 //! Failures come back as text that names the file and says why.
 class ConvertedFile {
 public:
+    //! What a compressed capture's name ends with: its raw capture's name and this.
+    static constexpr const char* CompressedSuffix = ".zst";
+
     ConvertedFile(std::string path, bool compressed);
     ~ConvertedFile();
     ConvertedFile(const ConvertedFile&) = delete;

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "commands/CommandMessages.h"
+#include "commands/GivenRate.h"
 #include "description/GroupedDigits.h"
 #include "description/Sidecar.h"
 #include "export/CaptureReader.h"
@@ -21,24 +23,7 @@
 
 namespace {
 
-//! Sample rates a timescale and a session can both express: a whole number of hertz, and a
-//! period of at least a picosecond.
-constexpr double kLowestRate = 1.0;
-constexpr double kHighestRate = 1e12;
-
-int Usage(const std::string& message) {
-    std::fprintf(stderr, "digirec export: %s\n", message.c_str());
-    return 2;
-}
-
-int Failed(const std::string& message) {
-    std::fprintf(stderr, "digirec export: %s\n", message.c_str());
-    return 1;
-}
-
-void Note(const std::string& message) {
-    std::fprintf(stderr, "digirec export: %s\n", message.c_str());
-}
+constexpr CommandMessages kExport{"export"};
 
 //! Whether two paths name the same file, including files not made yet.
 bool SameFile(const std::string& a, const std::string& b) {
@@ -51,7 +36,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 //! The capture's file name, for the comments in the files written: without the characters
 //! that would end a comment early (a line break in the session's metadata, "$end" in a VCD).
-std::string FileName(const std::string& path) {
+std::string CommentSafeFileName(const std::string& path) {
     std::string text = platform::Utf8Text(platform::Utf8Path(path).filename());
     for (char& c : text)
         if (c == '\n' || c == '\r' || c == '$') c = '?';
@@ -64,42 +49,45 @@ std::string Samples(uint64_t count) {
 
 int Export(const ExportOptions& options, const std::atomic<bool>& stop) {
     const std::string& capturePath = options.captureFile;
-    if (capturePath.empty()) return Usage("no capture file given");
+    if (capturePath.empty()) return kExport.Usage("no capture file given");
     if (options.vcdFile.empty() && options.srFile.empty())
-        return Usage("nothing to write: give --vcd OUT.vcd, --sr OUT.sr or both");
+        return kExport.Usage("nothing to write: give --vcd OUT.vcd, --sr OUT.sr or both");
     if (!options.srFile.empty() && !SigrokSessionWriter::Available()) {
-        return Usage(
+        return kExport.Usage(
             "this build of digirec cannot write sigrok sessions (--sr): it was built without "
             "the zip library they need (as on Windows); --vcd works");
     }
     ChannelList channels;
     if (std::string problem = channels.Parse(options.channels); !problem.empty())
-        return Usage(problem);
+        return kExport.Usage(problem);
     if (options.sampleRateHz) {
         const double rate = *options.sampleRateHz;
-        if (!(rate == 0 || (rate >= kLowestRate && rate <= kHighestRate))) {
-            return Usage("--samplerate " + VcdWriter::RateText(rate) +
-                         ": give a rate from 1 Hz to 1 THz, or 0 for an external clock of "
-                         "unknown rate");
+        if (!GivenRateInRange(rate)) {
+            return kExport.Usage("--samplerate " + VcdWriter::RateText(rate) +
+                                 ": give a rate from 1 Hz to 1 THz, or 0 for an external clock of "
+                                 "unknown rate");
         }
     }
-    if (options.count && *options.count == 0) return Usage("--count 0: nothing to export");
+    if (options.count && *options.count == 0) return kExport.Usage("--count 0: nothing to export");
     const std::string sidecarPath = Sidecar::PathFor(capturePath);
     for (const std::string* output : {&options.vcdFile, &options.srFile}) {
         if (output->empty()) continue;
         if (SameFile(*output, capturePath) || SameFile(*output, sidecarPath))
-            return Usage(*output + ": that is the capture or its sidecar; choose another name");
+            return kExport.Usage(*output +
+                                 ": that is the capture or its sidecar; choose another name");
     }
     if (!options.vcdFile.empty() && SameFile(options.vcdFile, options.srFile))
-        return Usage(options.vcdFile + ": given for both --vcd and --sr");
+        return kExport.Usage(options.vcdFile + ": given for both --vcd and --sr");
 
     CaptureReader capture;
-    if (std::string problem = capture.Open(capturePath); !problem.empty()) return Failed(problem);
+    if (std::string problem = capture.Open(capturePath); !problem.empty())
+        return kExport.Failed(problem);
     capture.StopWhen(stop);
     for (const std::string& file : capture.Set().Files()) {
         for (const std::string* output : {&options.vcdFile, &options.srFile}) {
             if (!output->empty() && SameFile(*output, file))
-                return Usage(*output + ": that is a file of the capture; choose another name");
+                return kExport.Usage(*output +
+                                     ": that is a file of the capture; choose another name");
         }
     }
 
@@ -115,14 +103,15 @@ int Export(const ExportOptions& options, const std::atomic<bool>& stop) {
         const std::string why = described.status == Status::Missing
                                     ? capturePath + " has no sidecar (" + described.path + ")"
                                     : described.path + ": " + described.problem;
-        return Usage(why +
-                     ", so the sample rate is unknown: give it with --samplerate HZ (0 for an "
-                     "external clock: one time step per sample)");
+        return kExport.Usage(
+            why +
+            ", so the sample rate is unknown: give it with --samplerate HZ (0 for an "
+            "external clock: one time step per sample)");
     }
     if (!haveRecord && described.status != Status::Missing)
-        Note(described.path + ": " + described.problem +
-             "; going on without it: no gaps are marked");
-    if (std::string note = capture.Caveat(); !note.empty()) Note(note);
+        kExport.Note(described.path + ": " + described.problem +
+                     "; going on without it: no gaps are marked");
+    if (std::string note = capture.Caveat(); !note.empty()) kExport.Note(note);
     const RunRecord& record = described.record;
 
     // --start and --count number samples as the run did: a run's segments let go keep their
@@ -130,30 +119,33 @@ int Export(const ExportOptions& options, const std::atomic<bool>& stop) {
     const uint64_t captureSamples = capture.Samples();
     const uint64_t numbered = capture.Numbered();
     if (capture.EndsInHalfSample())
-        Note(capturePath + " ends in half a sample (an odd number of bytes); it is left out");
-    if (captureSamples == 0) return Failed(capturePath + " holds no samples: nothing to export");
+        kExport.Note(capturePath +
+                     " ends in half a sample (an odd number of bytes); it is left out");
+    if (captureSamples == 0)
+        return kExport.Failed(capturePath + " holds no samples: nothing to export");
     const uint64_t first = options.start.value_or(0);
     if (first >= numbered) {
-        return Usage("--start " + std::to_string(first) + " is beyond the end of " + capturePath +
-                     ", which holds " + Samples(numbered) + " (0 to " +
-                     GroupedDigits(numbered - 1) + ")");
+        return kExport.Usage("--start " + std::to_string(first) + " is beyond the end of " +
+                             capturePath + ", which holds " + Samples(numbered) + " (0 to " +
+                             GroupedDigits(numbered - 1) + ")");
     }
     const uint64_t available = numbered - first;
     const uint64_t count = std::min(options.count.value_or(available), available);
     if (options.count && *options.count > available) {
-        Note(capturePath + " ends " + Samples(available) + " after sample " + GroupedDigits(first) +
-             ": exporting those, not " + GroupedDigits(*options.count));
+        kExport.Note(capturePath + " ends " + Samples(available) + " after sample " +
+                     GroupedDigits(first) + ": exporting those, not " +
+                     GroupedDigits(*options.count));
     }
     const uint64_t heldFirst = capture.HeldFrom(first);
     const uint64_t heldEnd = capture.HeldFrom(first + count);
     if (heldEnd == heldFirst) {
-        return Usage("samples " + GroupedDigits(first) + " to " + GroupedDigits(first + count - 1) +
-                     " of " + capturePath +
-                     " were not kept (their segments were let go): nothing to export");
+        return kExport.Usage("samples " + GroupedDigits(first) + " to " +
+                             GroupedDigits(first + count - 1) + " of " + capturePath +
+                             " were not kept (their segments were let go): nothing to export");
     }
 
     ExportDescription description;
-    description.source = FileName(capturePath);
+    description.source = CommentSafeFileName(capturePath);
     description.sampleRateHz = options.sampleRateHz.value_or(haveRecord ? record.sampleClockHz : 0);
     description.firstSample = heldFirst;
     description.samples = heldEnd - heldFirst;
@@ -170,8 +162,8 @@ int Export(const ExportOptions& options, const std::atomic<bool>& stop) {
                                            capture.NotKeptWithin(first, first + count));
         description.unplacedGaps = GapList::Unplaced(record, heldEnd);
         if (description.unplacedGaps > 0) {
-            Note(GroupedDigits(description.unplacedGaps) +
-                 " failed frames are not marked: the sidecar does not say where they were");
+            kExport.Note(GroupedDigits(description.unplacedGaps) +
+                         " failed frames are not marked: the sidecar does not say where they were");
         }
     }
 
@@ -195,13 +187,13 @@ int Export(const ExportOptions& options, const std::atomic<bool>& stop) {
     if (!options.vcdFile.empty()) {
         if (std::string problem = VcdWriter::Write(description, capture, options.vcdFile);
             !problem.empty())
-            return Failed(problem);
+            return kExport.Failed(problem);
         std::fprintf(said, "Wrote %s: %s.\n", options.vcdFile.c_str(), what.c_str());
     }
     if (!options.srFile.empty()) {
         if (std::string problem = SigrokSessionWriter::Write(description, capture, options.srFile);
             !problem.empty())
-            return Failed(problem);
+            return kExport.Failed(problem);
         std::fprintf(said, "Wrote %s: %s.\n", options.srFile.c_str(), what.c_str());
     }
     std::fflush(said);
@@ -216,10 +208,11 @@ int ExportCommand::Run(const ExportOptions& options) {
     // (what goes through to a pipe or a device excepted). So does a termination request
     // (Ctrl+C), heard as the capture is read.
     const platform::TerminationFlag termination("digirec export");
-    if (termination.Raised()) return Failed("stopped by a termination request before it began");
+    if (termination.Raised())
+        return kExport.Failed("stopped by a termination request before it began");
     try {
         return Export(options, termination.Raised());
     } catch (const std::exception& error) {
-        return Failed(std::string("the export stopped: ") + error.what());
+        return kExport.Failed(std::string("the export stopped: ") + error.what());
     }
 }

@@ -9,6 +9,8 @@
 #include <optional>
 #include <system_error>
 
+#include "commands/CommandMessages.h"
+#include "commands/GivenRate.h"
 #include "commands/InspectReport.h"
 #include "commands/Inspection.h"
 #include "description/GroupedDigits.h"
@@ -29,22 +31,9 @@
 
 namespace {
 
-constexpr double kHighestRate = 1e12;
+constexpr CommandMessages kInspect{"inspect"};
+
 constexpr int kWidestPicture = 16384;
-
-int Usage(const std::string& message) {
-    std::fprintf(stderr, "digirec inspect: %s\n", message.c_str());
-    return 2;
-}
-
-int Failed(const std::string& message) {
-    std::fprintf(stderr, "digirec inspect: %s\n", message.c_str());
-    return 1;
-}
-
-void Note(const std::string& message) {
-    std::fprintf(stderr, "digirec inspect: %s\n", message.c_str());
-}
 
 bool SamePath(const std::string& a, const std::string& b) {
     std::error_code error;
@@ -59,7 +48,7 @@ std::string OptionProblem(const InspectOptions& options) {
     if (options.captureFile.empty()) return "no capture file given";
     if (options.sampleRateHz) {
         const double rate = *options.sampleRateHz;
-        if (rate != 0 && !(rate >= 1 && rate <= kHighestRate))
+        if (!GivenRateInRange(rate))
             return "--samplerate: give a rate from 1 Hz to 1 THz, or 0 for an external clock";
     }
     if (options.count && *options.count == 0) return "--count 0: nothing to inspect";
@@ -94,8 +83,8 @@ std::string ReadRecord(const InspectOptions& options, const CaptureReader& captu
                "clock: times are then counted in samples)";
     }
     if (!missing)
-        Note(described.path + ": " + described.problem +
-             "; going on without it: no gaps are shown");
+        kInspect.Note(described.path + ": " + described.problem +
+                      "; going on without it: no gaps are shown");
     return {};
 }
 
@@ -112,8 +101,9 @@ std::string Range(const InspectOptions& options, const CaptureReader& capture,
     const uint64_t available = numbered - first;
     const uint64_t count = std::min(options.count.value_or(available), available);
     if (options.count && *options.count > available) {
-        Note(options.captureFile + " ends " + GroupedDigits(available) + " samples after sample " +
-             std::to_string(first) + ": inspecting those, not " + std::to_string(*options.count));
+        kInspect.Note(options.captureFile + " ends " + GroupedDigits(available) +
+                      " samples after sample " + std::to_string(first) +
+                      ": inspecting those, not " + std::to_string(*options.count));
     }
     inspection.numbered = numbered;
     inspection.numberedFirst = first;
@@ -150,24 +140,24 @@ void PlaceGaps(const RunRecord& record, const CaptureReader& capture, Inspection
 void MakeSummary(CaptureReader& capture, CaptureSummaries& summaries, size_t piece) {
     const std::string& file = capture.Pieces()[piece].path;
     if (capture.Pieces()[piece].checksum.empty()) {
-        Note(file +
-             ": no summary made: without the checksum of its sidecar (or the run's "
-             "index) none could be checked against it");
+        kInspect.Note(file +
+                      ": no summary made: without the checksum of its sidecar (or the run's "
+                      "index) none could be checked against it");
         return;
     }
     if (std::string problem = summaries.Make(capture, piece); !problem.empty()) {
-        Note(problem);
+        kInspect.Note(problem);
         return;
     }
-    Note("made the summary " + SummaryFile::PathFor(file) +
-         ", which inspect reads from now on instead of the whole file");
+    kInspect.Note("made the summary " + SummaryFile::PathFor(file) +
+                  ", which inspect reads from now on instead of the whole file");
 }
 
 //! The capture's summaries that match it. Those lacking are made with --index (all of them,
 //! again), or when the whole capture is looked at: its every sample is read then anyway.
 void TakeSummaries(const InspectOptions& options, CaptureReader& capture,
                    const Inspection& inspection, CaptureSummaries& summaries) {
-    for (const std::string& note : summaries.Load(capture)) Note(note);
+    for (const std::string& note : summaries.Load(capture)) kInspect.Note(note);
     if (options.index) {
         for (size_t piece = 0; piece < capture.Pieces().size(); ++piece)
             MakeSummary(capture, summaries, piece);
@@ -250,23 +240,25 @@ std::string WritePicture(const InspectOptions& options, const Inspection& inspec
 }
 
 int Inspect(const InspectOptions& options, const std::atomic<bool>* stop) {
-    if (std::string problem = OptionProblem(options); !problem.empty()) return Usage(problem);
+    if (std::string problem = OptionProblem(options); !problem.empty())
+        return kInspect.Usage(problem);
     ChannelList channels;
     if (std::string problem = channels.Parse(options.channels); !problem.empty())
-        return Usage(problem);
+        return kInspect.Usage(problem);
     CaptureReader capture;
     if (std::string problem = capture.Open(options.captureFile); !problem.empty())
-        return Failed(problem);
+        return kInspect.Failed(problem);
     if (stop != nullptr) capture.StopWhen(*stop);
     for (const std::string& file : capture.Set().Files()) {
         if (!options.pngFile.empty() && SamePath(options.pngFile, file))
-            return Usage(options.pngFile + ": that is a file of the capture; choose another name");
+            return kInspect.Usage(options.pngFile +
+                                  ": that is a file of the capture; choose another name");
     }
     RunRecord record;
     bool haveRecord = false;
     if (std::string problem = ReadRecord(options, capture, record, haveRecord); !problem.empty())
-        return Usage(problem);
-    if (std::string note = capture.Caveat(); !note.empty()) Note(note);
+        return kInspect.Usage(problem);
+    if (std::string note = capture.Caveat(); !note.empty()) kInspect.Note(note);
 
     Inspection inspection;
     inspection.capture = options.captureFile;
@@ -274,12 +266,12 @@ int Inspect(const InspectOptions& options, const std::atomic<bool>* stop) {
     inspection.channels = channels.Channels();
     inspection.sampleRateHz = options.sampleRateHz.value_or(haveRecord ? record.sampleClockHz : 0);
     if (capture.EndsInHalfSample())
-        Note(options.captureFile +
-             " ends in half a sample (an odd number of bytes); it is left out");
+        kInspect.Note(options.captureFile +
+                      " ends in half a sample (an odd number of bytes); it is left out");
     if (inspection.captureSamples == 0)
-        return Failed(options.captureFile + " holds no samples: nothing to inspect");
+        return kInspect.Failed(options.captureFile + " holds no samples: nothing to inspect");
     if (std::string problem = Range(options, capture, inspection); !problem.empty())
-        return Usage(problem);
+        return kInspect.Usage(problem);
     if (haveRecord) PlaceGaps(record, capture, inspection);
 
     std::unique_ptr<ActivityColumns> columns;
@@ -289,7 +281,8 @@ int Inspect(const InspectOptions& options, const std::atomic<bool>* stop) {
     ChannelActivity activity;
     if (std::string problem = Scan(capture, summaries, inspection, activity, columns.get());
         !problem.empty())
-        return Failed(capture.Stopped() ? options.pngFile + ": not written: " + problem : problem);
+        return kInspect.Failed(capture.Stopped() ? options.pngFile + ": not written: " + problem
+                                                 : problem);
     for (int c = 0; c < ChannelActivity::Channels; ++c) inspection.figures[c] = activity.Of(c);
 
     const std::string report =
@@ -298,9 +291,9 @@ int Inspect(const InspectOptions& options, const std::atomic<bool>* stop) {
     std::fflush(stdout);
     if (columns) {
         if (capture.Stopped())
-            return Failed(options.pngFile + ": not written: " + capture.Problem());
+            return kInspect.Failed(options.pngFile + ": not written: " + capture.Problem());
         if (std::string problem = WritePicture(options, inspection, *columns); !problem.empty())
-            return Failed(problem);
+            return kInspect.Failed(problem);
         if (!options.json) std::printf("Wrote %s.\n", options.pngFile.c_str());
     }
     std::fflush(stdout);
@@ -316,10 +309,10 @@ int InspectCommand::Run(const InspectOptions& options) {
     std::optional<platform::TerminationFlag> termination;
     if (!options.pngFile.empty()) termination.emplace("digirec inspect");
     if (termination && termination->Raised())
-        return Failed("stopped by a termination request before it began");
+        return kInspect.Failed("stopped by a termination request before it began");
     try {
         return Inspect(options, termination ? &termination->Raised() : nullptr);
     } catch (const std::exception& error) {
-        return Failed(std::string("the inspection stopped: ") + error.what());
+        return kInspect.Failed(std::string("the inspection stopped: ") + error.what());
     }
 }

@@ -12,6 +12,7 @@
 #include "description/Sidecar.h"
 #include "description/SummaryFile.h"
 #include "platform/ErrorText.h"
+#include "platform/File.h"
 #include "platform/InputFile.h"
 #include "platform/Utf8Path.h"
 
@@ -20,25 +21,15 @@ namespace {
 using Outcome = RunConversion::Outcome;
 using State = SegmentEntry::State;
 
-constexpr const char* kSuffix = ".zst";
-constexpr size_t kBlockBytes = size_t{1} << 20;
+constexpr size_t kCopiedBlockBytes = size_t{1} << 20;
 
 bool IsCompressed(const std::string& name) {
-    return name.ends_with(kSuffix);
-}
-
-bool Exists(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::exists(platform::Utf8Path(path), ignored);
+    return name.ends_with(ConvertedFile::CompressedSuffix);
 }
 
 void Remove(const std::string& path) {
     std::error_code ignored;
     (void)std::filesystem::remove(platform::Utf8Path(path), ignored);
-}
-
-std::string Name(const SegmentEntry& entry) {
-    return "segment " + std::to_string(entry.index) + " (" + entry.file + ")";
 }
 
 //! A segment's bytes of samples, raw or compressed, read in order.
@@ -145,7 +136,7 @@ private:
         for (SegmentEntry& entry : index_.segments) {
             if (entry.state == State::LetGo || IsCompressed(entry.file) == compress_) continue;
             if (entry.state != State::Closed) {
-                Stop(indexPath + ": " + Name(entry) +
+                Stop(indexPath + ": " + entry.Label() +
                      " is open in a run that ended: digirec "
                      "verify tells more; nothing converted");
                 return false;
@@ -153,16 +144,16 @@ private:
             Job job;
             job.entry = &entry;
             job.source = set_.SegmentPath(entry);
-            job.target =
-                compress_ ? job.source + kSuffix : job.source.substr(0, job.source.size() - 4);
+            job.target = compress_ ? job.source + ConvertedFile::CompressedSuffix
+                                   : job.source.substr(0, job.source.size() - 4);
             const Sidecar::ReadResult sidecar = Sidecar::Read(Sidecar::PathFor(job.source));
             if (sidecar.status != Sidecar::ReadResult::Status::Read) {
-                Stop(Name(entry) + ": " + sidecar.problem + "; nothing converted");
+                Stop(entry.Label() + ": " + sidecar.problem + "; nothing converted");
                 return false;
             }
             job.record = sidecar.record;
             for (const std::string& taken : {job.target, Sidecar::PathFor(job.target)}) {
-                if (Exists(taken)) {
+                if (platform::File::Exists(taken)) {
                     Stop(taken + " exists already; it is left as it is, and nothing converted");
                     return false;
                 }
@@ -204,7 +195,7 @@ private:
         std::vector<uint8_t> block;
         for (uint64_t at = 0; at < bytes;) {
             if (stop_.load()) return "stopped by a termination request";
-            block.resize(kBlockBytes);
+            block.resize(kCopiedBlockBytes);
             if (std::string problem = source.Read(block, bytes); !problem.empty()) return problem;
             if (std::string problem = target.Write(block.data(), block.size()); !problem.empty())
                 return problem;
@@ -226,7 +217,7 @@ private:
         if (problem.empty()) problem = Copy(job, target);
         if (problem.empty()) problem = target.Finish();
         if (!problem.empty()) {
-            Stop(Name(*job.entry) + ": " + problem + "; nothing converted");
+            Stop(job.entry->Label() + ": " + problem + "; nothing converted");
             return false;
         }
         RunRecord& record = job.record;

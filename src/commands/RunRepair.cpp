@@ -23,11 +23,7 @@ namespace {
 using Result = RunRepair::Result;
 using State = SegmentEntry::State;
 
-constexpr size_t kBlockBytes = size_t{1} << 20;
-
-std::string Name(const SegmentEntry& entry) {
-    return "segment " + std::to_string(entry.index) + " (" + entry.file + ")";
-}
+constexpr size_t kRepairBlockBytes = size_t{1} << 20;
 
 //! What a file holds: its whole samples and their checksum, and whether half a sample follows;
 //! a compressed file's own figures once mended, and what was cut of it, in words.
@@ -46,11 +42,11 @@ std::string ReadThrough(const std::string& path, Contents& contents) {
         return path + ": cannot be opened: " + platform::ErrorText(error);
     contents.samples = file.Size() / 2;
     contents.halfSample = file.Size() % 2 != 0;
-    const auto block = std::make_unique<char[]>(kBlockBytes);
+    const auto block = std::make_unique<char[]>(kRepairBlockBytes);
     Xxh3Checksum checksum;
     for (uint64_t left = 2 * contents.samples; left > 0;) {
         size_t got = 0;
-        const auto ask = static_cast<size_t>(std::min<uint64_t>(left, kBlockBytes));
+        const auto ask = static_cast<size_t>(std::min<uint64_t>(left, kRepairBlockBytes));
         if (const uint32_t error = file.Read(block.get(), ask, got))
             return path + ": cannot be read: " + platform::ErrorText(error);
         if (got == 0) return path + ": ended early (was it cut short while reading?)";
@@ -120,7 +116,7 @@ bool CloseOpenSegment(const CaptureSet& set, SegmentEntry& entry, const std::str
     const std::string sidecarPath = Sidecar::PathFor(path);
     Sidecar::ReadResult sidecar = Sidecar::Read(sidecarPath);
     if (sidecar.status != Sidecar::ReadResult::Status::Read) {
-        result.lines.push_back(Name(entry) + ": cannot be put right: " + sidecar.problem);
+        result.lines.push_back(entry.Label() + ": cannot be put right: " + sidecar.problem);
         return false;
     }
     // A compressed segment gets its seek table at its close: one left open has none.
@@ -129,12 +125,12 @@ bool CloseOpenSegment(const CaptureSet& set, SegmentEntry& entry, const std::str
     if (std::string problem =
             compressed ? MendCompressed(path, contents) : ReadThrough(path, contents);
         !problem.empty()) {
-        result.lines.push_back(Name(entry) + ": cannot be put right: " + problem);
+        result.lines.push_back(entry.Label() + ": cannot be put right: " + problem);
         return false;
     }
     if (contents.halfSample) {
         if (std::string problem = CutHalfSample(path, contents.samples); !problem.empty()) {
-            result.lines.push_back(Name(entry) + ": cannot be put right: " + problem);
+            result.lines.push_back(entry.Label() + ": cannot be put right: " + problem);
             return false;
         }
     }
@@ -179,12 +175,13 @@ bool CloseOpenSegment(const CaptureSet& set, SegmentEntry& entry, const std::str
     entry.bytes = 2 * samples;
     entry.checksum = contents.checksum;
     entry.closedUtc = now;
-    result.lines.push_back(Name(entry) + ": was open; its sidecar now describes all it holds, " +
+    result.lines.push_back(entry.Label() + ": was open; its sidecar now describes all it holds, " +
                            GroupedDigits(samples) + " samples (" + GroupedDigits(2 * samples) +
                            " bytes), XXH3-64 " + contents.checksum);
-    for (const std::string& said : contents.said) result.lines.push_back(Name(entry) + ": " + said);
+    for (const std::string& said : contents.said)
+        result.lines.push_back(entry.Label() + ": " + said);
     if (contents.halfSample) {
-        result.lines.push_back(Name(entry) +
+        result.lines.push_back(entry.Label() +
                                ": its last byte was half a sample (its other half never reached "
                                "the disk): cut, so that the file holds whole samples");
     }

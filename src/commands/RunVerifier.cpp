@@ -12,10 +12,6 @@ using Problem = CaptureVerifier::Problem;
 using Verdict = CaptureVerifier::Verdict;
 using State = SegmentEntry::State;
 
-std::string Name(const SegmentEntry& entry) {
-    return "segment " + std::to_string(entry.index) + " (" + entry.file + ")";
-}
-
 //! A name as a sidecar gives it, for a message: "none" for the first segment's previous.
 std::string Shown(const std::string& name) {
     return name.empty() ? "none" : name;
@@ -63,16 +59,16 @@ private:
     void Place(size_t k) {
         const SegmentEntry& entry = index_.segments[k];
         if (entry.index != k + 1) {
-            Fail(Problem::ChainBroken, Name(entry) + " is listed in place " +
+            Fail(Problem::ChainBroken, entry.Label() + " is listed in place " +
                                            std::to_string(k + 1) + " of the run's index");
         }
         if (k == 0) return;
         const SegmentEntry& before = index_.segments[k - 1];
         const uint64_t expected = before.firstSample + before.samples;
         if (entry.firstSample != expected) {
-            Fail(Problem::ChainBroken, Name(entry) + " starts at sample " +
+            Fail(Problem::ChainBroken, entry.Label() + " starts at sample " +
                                            GroupedDigits(entry.firstSample) + " of the run, " +
-                                           Name(before) + " ends before sample " +
+                                           before.Label() + " ends before sample " +
                                            GroupedDigits(expected));
         }
     }
@@ -85,7 +81,7 @@ private:
             return;
         }
         if (entry.state == State::Open && index_.ended) {
-            Fail(Problem::ChainBroken, Name(entry) + " is open in the index of a run that ended");
+            Fail(Problem::ChainBroken, entry.Label() + " is open in the index of a run that ended");
         }
         const std::string path = set_.SegmentPath(entry);
         const Sidecar::ReadResult sidecar = Sidecar::Read(Sidecar::PathFor(path));
@@ -98,7 +94,7 @@ private:
     }
 
     void LetGo(const SegmentEntry& entry) {
-        std::string line = Name(entry) + ": let go";
+        std::string line = entry.Label() + ": let go";
         if (!entry.letGoUtc.empty()) line += " at " + entry.letGoUtc;
         line += ", not kept";
         if (entry.samples > 0) {
@@ -116,23 +112,23 @@ private:
             Fail(sidecar.status == Sidecar::ReadResult::Status::LaterVersion
                      ? Problem::SidecarLaterVersion
                      : Problem::SidecarUnreadable,
-                 Name(entry) + ": " + sidecar.problem);
+                 entry.Label() + ": " + sidecar.problem);
             return;
         }
         platform::InputFile file;
         if (platform::InputFile::IsNotFound(file.Open(path))) {
-            Fail(Problem::SegmentMissing, Name(entry) + " is missing, its sidecar too");
+            Fail(Problem::SegmentMissing, entry.Label() + " is missing, its sidecar too");
             return;
         }
         Fail(Problem::SidecarMissing,
-             Name(entry) + ": " + sidecar.problem + ": nothing to check it against");
+             entry.Label() + ": " + sidecar.problem + ": nothing to check it against");
     }
 
     //! The segment's sidecar against the index and the neighbours' names.
     void Agrees(size_t k, const RunRecord& record) {
         const SegmentEntry& entry = index_.segments[k];
         if (!record.segment) {
-            Fail(Problem::ChainBroken, Name(entry) + ": its sidecar is not a segment's");
+            Fail(Problem::ChainBroken, entry.Label() + ": its sidecar is not a segment's");
             return;
         }
         const SegmentPlace& place = *record.segment;
@@ -142,7 +138,7 @@ private:
         const auto differs = [&](const std::string& what, const std::string& says,
                                  const std::string& index) {
             if (says == index) return;
-            Fail(Problem::ChainBroken, Name(entry) + ": its sidecar says " + what + " " + says +
+            Fail(Problem::ChainBroken, entry.Label() + ": its sidecar says " + what + " " + says +
                                            ", the run's index " + index);
         };
         differs("it is segment", std::to_string(place.index), std::to_string(entry.index));
@@ -167,7 +163,7 @@ private:
         for (Problem problem : own.problems)
             verdict_.problems.insert(problem == Problem::CaptureMissing ? Problem::SegmentMissing
                                                                         : problem);
-        for (const std::string& line : own.lines) Say(Name(entry) + ": " + line);
+        for (const std::string& line : own.lines) Say(entry.Label() + ": " + line);
         if (own.problems.count(Problem::CaptureMissing) > 0) {
             ++notKeptSince_;
             return;
@@ -196,7 +192,7 @@ private:
             if (note.atSample == entry.firstSample) return;
         for (const FrameNote& note : record.failedFrames)
             if (note.atSample == 0) return;
-        Fail(Problem::CounterBroken, "the counter breaks where " + Name(entry) +
+        Fail(Problem::CounterBroken, "the counter breaks where " + entry.Label() +
                                          " begins: its first sample is " +
                                          std::to_string(ends.first) + ", the one before it " +
                                          std::to_string(*before) + ", and no gap lies there");

@@ -29,6 +29,9 @@ struct SegmentEntry {
     //! A run that writes each triggered event as a segment (--rearm): the event it holds;
     //! none for segment 1 while no event has come.
     std::optional<TriggeredEvent> event;
+
+    //! As messages name it: "segment 2 (run-0002.bin)".
+    std::string Label() const { return "segment " + std::to_string(index) + " (" + file + ")"; }
 };
 
 //! The index of a run recorded in segments (the run's sidecar, CAPTURE_PATH.json): the run as

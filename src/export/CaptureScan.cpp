@@ -5,7 +5,8 @@
 
 namespace {
 
-constexpr size_t kBlockSamples = size_t{1} << 18;  //!< 512 KiB: few system calls, cache-sized
+constexpr size_t kScannedBlockSamples = size_t{1}
+                                        << 18;  //!< 512 KiB: few system calls, cache-sized
 
 //! Where the scan is: samples taken and time steps passed (samples and gaps).
 struct Place {
@@ -39,7 +40,7 @@ uint64_t Piece(const std::vector<SampleGap>& gaps, const Place& place, uint64_t 
 std::string FeedRead(CaptureReader& capture, uint64_t held, uint64_t count,
                      std::vector<uint16_t>& block, ChannelActivity& activity) {
     if (std::string problem = capture.Seek(held); !problem.empty()) return problem;
-    block.resize(kBlockSamples);
+    block.resize(kScannedBlockSamples);
     for (uint64_t left = count; left > 0;) {
         const auto wanted = static_cast<size_t>(std::min<uint64_t>(block.size(), left));
         const size_t got = capture.Read(std::span(block).first(wanted));
@@ -128,7 +129,8 @@ std::string CaptureScan::Run(CaptureReader& capture, uint64_t first, uint64_t co
                              const std::vector<SampleGap>& gaps, ChannelActivity& activity,
                              ActivityColumns* columns) {
     if (std::string problem = capture.Seek(first); !problem.empty()) return problem;
-    std::vector<uint16_t> block(static_cast<size_t>(std::min<uint64_t>(kBlockSamples, count)));
+    std::vector<uint16_t> block(
+        static_cast<size_t>(std::min<uint64_t>(kScannedBlockSamples, count)));
     Place place;
     PassGaps(gaps, place, activity, columns);
     while (place.samples < count) {

@@ -6,14 +6,10 @@
 
 #include "description/RunIndexFile.h"
 #include "description/Sidecar.h"
+#include "platform/File.h"
 #include "platform/Utf8Path.h"
 
 namespace {
-
-bool Exists(const std::string& path) {
-    std::error_code ignored;
-    return std::filesystem::exists(platform::Utf8Path(path), ignored);
-}
 
 //! The file name in the folder of path ("runs/cap.000001.bin" for "runs/cap.bin.json").
 std::string Beside(const std::string& path, const std::string& name) {
@@ -31,7 +27,7 @@ std::string CaptureSet::Find(const std::string& path) {
     if (path.ends_with(".json") && TryIndex(path, problem)) return {};
     if (!problem.empty()) return problem;
     const std::string indexPath = RunIndexFile::PathFor(path);
-    if (!Exists(path) && TryIndex(indexPath, problem)) return {};
+    if (!platform::File::Exists(path) && TryIndex(indexPath, problem)) return {};
     if (!problem.empty()) return problem;
     // A segment's sidecar leads to its run's index, by name in the same folder.
     const Sidecar::ReadResult sidecar = Sidecar::Read(Sidecar::PathFor(path));

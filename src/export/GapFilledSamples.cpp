@@ -3,7 +3,7 @@
 #include <algorithm>
 
 namespace {
-constexpr size_t kBlockSamples = size_t{1} << 15;
+constexpr size_t kFilledBlockSamples = size_t{1} << 15;
 }
 
 GapFilledSamples::GapFilledSamples(const ExportDescription& description, CaptureReader& capture)
@@ -13,7 +13,7 @@ GapFilledSamples::GapFilledSamples(const ExportDescription& description, Capture
       bits_(description.channels.size() + (description.gaps.empty() ? 0 : 1)),
       gapBit_(description.gaps.empty() ? 0 : 1u << description.channels.size()),
       ticks_(description.Ticks()),
-      block_(kBlockSamples) {}
+      block_(kFilledBlockSamples) {}
 
 std::string GapFilledSamples::Seek(uint64_t tick) {
     const std::vector<SampleGap>& gaps = description_.gaps;

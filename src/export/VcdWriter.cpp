@@ -17,7 +17,7 @@ constexpr size_t kBufferBytes = size_t{1} << 20;
 //! Most a sample can take: its time, 16 wires, a 16-bit vector, and what the fast stores of
 //! each may write beyond their text.
 constexpr size_t kSampleRoom = 2 + DecimalWriter::Room + 16 * 3 + 1 + 20 + 19 + 8;
-constexpr size_t kBlockSamples = size_t{1} << 15;
+constexpr size_t kWrittenBlockSamples = size_t{1} << 15;
 
 //! A count with thousands separated: "1,048,576".
 std::string Count(uint64_t value) {
@@ -183,7 +183,7 @@ std::string VcdWriter::WriteBody(CaptureReader& capture) {
         problem_ = problem;
         return problem_;
     }
-    std::vector<uint16_t> block(kBlockSamples);
+    std::vector<uint16_t> block(kWrittenBlockSamples);
     auto gap = d.gaps.begin();
     uint64_t done = 0;  // samples exported so far
     bool started = false;

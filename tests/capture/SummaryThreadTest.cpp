@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kPoints = 8192;
+constexpr uint32_t kFrameSamples = 8192;
 
 //! Frames of a uart line, frame by frame; the last one short.
 class SummaryPass : public ::testing::Test {
@@ -26,7 +26,7 @@ protected:
         SignalPattern pattern(SignalPattern::Kind::Uart, 8000000, 25, 115200);
         for (size_t k = 0; k < count; ++k) {
             uint16_t* frame = pool_.Make();
-            const uint32_t samples = k + 1 == count ? lastSamples : kPoints;
+            const uint32_t samples = k + 1 == count ? lastSamples : kFrameSamples;
             pattern.Fill(frame, next_, samples);
             FrameBuffer::SampleCount(frame) = samples;
             next_ += samples;
@@ -42,7 +42,7 @@ protected:
         return builder.Finish();
     }
 
-    FramePool pool_{kPoints};
+    FramePool pool_{kFrameSamples};
     std::vector<uint16_t*> frames_;
     uint64_t next_ = 0;
 };
@@ -71,7 +71,7 @@ TEST_F(SummaryPass, SumsUpTheFramesInOrderAndGivesEachBack) {
 // faster than any board is held to the pass's pace); a batch larger than the bound goes in
 // once nothing else is held. The summary is whole.
 TEST_F(SummaryPass, PastItsBoundTheWriterWaitsAndTheSummaryIsWhole) {
-    Make(8, kPoints);
+    Make(8, kFrameSamples);
     SummaryThread thread(2);
     ASSERT_TRUE(thread.Take({frames_.data(), 2}));
     ASSERT_TRUE(thread.Take({frames_.data() + 2, 1})) << "three frames held would pass two";
@@ -84,7 +84,7 @@ TEST_F(SummaryPass, PastItsBoundTheWriterWaitsAndTheSummaryIsWhole) {
 
 // Ended with frames still queued (the run's end after a failure), it still gives them back.
 TEST_F(SummaryPass, GivesBackWhatItHoldsWhenEnded) {
-    Make(300, kPoints);
+    Make(300, kFrameSamples);
     std::vector<uint16_t*> back;
     {
         SummaryThread thread;

@@ -18,7 +18,7 @@
 
 namespace {
 
-std::optional<TriggerCondition> Condition(const char* text) {
+std::optional<TriggerCondition> MaybeCondition(const char* text) {
     if (text == nullptr) return std::nullopt;
     TriggerCondition::Parsed parsed = TriggerCondition::Parse(text);
     if (!parsed.condition) throw std::invalid_argument(parsed.problem);
@@ -71,7 +71,7 @@ class TriggerGateTest : public ::testing::TestWithParam<GateCase> {};
 TEST_P(TriggerGateTest, KeepsTheSamplesFromTheHistoryToTheStop) {
     const GateCase& c = GetParam();
     FramePool pool;
-    TriggerGate gate(pool, Condition(c.start), Condition(c.stop), c.preSamples);
+    TriggerGate gate(pool, MaybeCondition(c.start), MaybeCondition(c.stop), c.preSamples);
     std::vector<uint16_t*> passed;
     uint32_t triggeredIn = kFrames;
     uint32_t stoppedIn = kFrames;
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Trigger, TriggerGateTest, ::testing::ValuesIn(kGateCase
 TEST(TriggerGate, WaitingHoldsNoMoreFramesThanTheHistoryNeeds) {
     // 10000 samples of history: two whole frames before the trigger's, whatever the wait.
     FramePool pool;
-    TriggerGate gate(pool, Condition("D0=rise"), std::nullopt, 10000);
+    TriggerGate gate(pool, MaybeCondition("D0=rise"), std::nullopt, 10000);
     std::vector<uint16_t*> passed;
     for (uint32_t f = 0; f < 200; ++f) {
         uint16_t* frame = pool.TakeRecycled();
@@ -140,7 +140,7 @@ TEST(TriggerGate, WaitingHoldsNoMoreFramesThanTheHistoryNeeds) {
 TEST(TriggerGate, ShortFramesKeepTheHistoryTheyHold) {
     // Frames of 1000 samples: the ring, sized for whole frames, holds less history than asked.
     FramePool pool;
-    TriggerGate gate(pool, Condition("pattern=5000"), std::nullopt, 9000);
+    TriggerGate gate(pool, MaybeCondition("pattern=5000"), std::nullopt, 9000);
     std::vector<uint16_t*> passed;
     for (uint32_t f = 0; f < 6; ++f)
         gate.Take(CounterFrame(pool, uint64_t{f} * 1000, 1000), passed);
@@ -163,7 +163,7 @@ TEST(TriggerGate, SeesNoEdgeAcrossAGap) {
     // failed between them: the rise is not seen there, only the next one.
     FramePool pool;
     FrameGaps gaps;
-    TriggerGate gate(pool, Condition("D13=rise"), std::nullopt, 0);
+    TriggerGate gate(pool, MaybeCondition("D13=rise"), std::nullopt, 0);
     gate.SeeGapsIn(&gaps);
     std::vector<uint16_t*> passed;
     gate.Take(CounterFrame(pool, 0), passed);
@@ -248,7 +248,7 @@ class TriggerGateRearmTest : public ::testing::TestWithParam<RearmCase> {};
 TEST_P(TriggerGateRearmTest, KeepsEachEventFromItsHistoryToItsEnd) {
     const RearmCase& c = GetParam();
     FramePool pool;
-    TriggerGate gate(pool, Condition(c.start), Condition(c.stop), c.preSamples);
+    TriggerGate gate(pool, MaybeCondition(c.start), MaybeCondition(c.stop), c.preSamples);
     gate.RearmAfter(c.afterTrigger);
     std::vector<KeptEvent> events;
     std::vector<uint16_t*> passed;

@@ -13,6 +13,7 @@
 #include "description/Sidecar.h"
 #include "description/Xxh3Checksum.h"
 #include "support/Pipeline.h"
+#include "support/VerdictText.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -72,18 +73,13 @@ struct CaptureOnDisk {
     int pipeHeld = -1;  //!< A pipe's end held open, so that a reader of the pipe never waits
 };
 
-std::string Lines(const CaptureVerifier::Verdict& verdict) {
-    std::string text;
-    for (const std::string& line : verdict.lines) text += line + "\n";
-    return text;
-}
-
 TEST(CaptureVerifier, ACleanCaptureHoldsWithItsGapsExplained) {
     const CaptureOnDisk capture;
     const CaptureVerifier::Verdict verdict = capture.Verify();
-    EXPECT_TRUE(verdict.Holds()) << Lines(verdict);
-    EXPECT_NE(Lines(verdict).find("except at the 2 gaps the sidecar lists"), std::string::npos)
-        << Lines(verdict);
+    EXPECT_TRUE(verdict.Holds()) << VerdictText(verdict);
+    EXPECT_NE(VerdictText(verdict).find("except at the 2 gaps the sidecar lists"),
+              std::string::npos)
+        << VerdictText(verdict);
 }
 
 struct DamageCase {
@@ -103,8 +99,9 @@ TEST_P(DamageTest, IsFoundAndNamed) {
     CaptureOnDisk capture;
     GetParam().damage(capture);
     const CaptureVerifier::Verdict verdict = capture.Verify();
-    EXPECT_EQ(verdict.problems, GetParam().problems) << Lines(verdict);
-    EXPECT_NE(Lines(verdict).find(GetParam().said), std::string::npos) << Lines(verdict);
+    EXPECT_EQ(verdict.problems, GetParam().problems) << VerdictText(verdict);
+    EXPECT_NE(VerdictText(verdict).find(GetParam().said), std::string::npos)
+        << VerdictText(verdict);
 }
 
 void Rewrite(CaptureOnDisk& c, const std::function<void(std::vector<uint16_t>&)>& change) {
@@ -207,8 +204,9 @@ TEST_P(PastTheListTest, IsCheckedToTheEndOfTheFile) {
     capture.WriteCapture();
     capture.Describe();
     const CaptureVerifier::Verdict verdict = capture.Verify();
-    EXPECT_EQ(verdict.problems, GetParam().problems) << Lines(verdict);
-    EXPECT_NE(Lines(verdict).find(GetParam().said), std::string::npos) << Lines(verdict);
+    EXPECT_EQ(verdict.problems, GetParam().problems) << VerdictText(verdict);
+    EXPECT_NE(VerdictText(verdict).find(GetParam().said), std::string::npos)
+        << VerdictText(verdict);
 }
 
 INSTANTIATE_TEST_SUITE_P(

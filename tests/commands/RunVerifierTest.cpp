@@ -13,6 +13,7 @@
 #include "commands/RunRepair.h"
 #include "support/Pipeline.h"
 #include "support/SegmentedRun.h"
+#include "support/VerdictText.h"
 
 namespace {
 
@@ -23,12 +24,6 @@ using Problem = CaptureVerifier::Problem;
 SegmentedRun ThreeSegments() {
     return SegmentedRun((std::filesystem::path(TempPath("")) / "run").string(), {300, 256, 200},
                         {100, 556});
-}
-
-std::string Lines(const CaptureVerifier::Verdict& verdict) {
-    std::string text;
-    for (const std::string& line : verdict.lines) text += line + "\n";
-    return text;
 }
 
 CaptureVerifier::Verdict Verify(const std::string& path, bool counter = true) {
@@ -53,8 +48,9 @@ TEST_P(RunVerifierTest, FindsWhatHoldsAndWhatNot) {
     SegmentedRun run = ThreeSegments();
     GetParam().change(run);
     const CaptureVerifier::Verdict verdict = Verify(run.IndexPath(), GetParam().counter);
-    EXPECT_EQ(verdict.problems, GetParam().problems) << Lines(verdict);
-    EXPECT_NE(Lines(verdict).find(GetParam().said), std::string::npos) << Lines(verdict);
+    EXPECT_EQ(verdict.problems, GetParam().problems) << VerdictText(verdict);
+    EXPECT_NE(VerdictText(verdict).find(GetParam().said), std::string::npos)
+        << VerdictText(verdict);
 }
 
 std::vector<SetCase> SetCases() {
@@ -146,8 +142,9 @@ TEST(RunVerifier, IsFoundFromTheIndexTheCapturePathOrAnySegment) {
          {run.IndexPath(), run.capturePath, run.SegmentPath(0), run.SegmentPath(2)}) {
         SCOPED_TRACE(path);
         const CaptureVerifier::Verdict verdict = Verify(path);
-        EXPECT_TRUE(verdict.Holds()) << Lines(verdict);
-        EXPECT_NE(Lines(verdict).find("a run in 3 segments"), std::string::npos) << Lines(verdict);
+        EXPECT_TRUE(verdict.Holds()) << VerdictText(verdict);
+        EXPECT_NE(VerdictText(verdict).find("a run in 3 segments"), std::string::npos)
+            << VerdictText(verdict);
     }
 }
 
@@ -164,12 +161,13 @@ TEST(RunVerifier, ACrashIsToldAndPutRightWithoutTouchingASample) {
     ASSERT_EQ(bytes, 401u);
 
     CaptureVerifier::Verdict verdict = Verify(run.capturePath);
-    EXPECT_EQ(verdict.problems, std::set<Problem>{Problem::RunNotEnded}) << Lines(verdict);
+    EXPECT_EQ(verdict.problems, std::set<Problem>{Problem::RunNotEnded}) << VerdictText(verdict);
     for (const char* said : {"segment 3 (cap.000003.bin): was open", "holds 401 bytes",
                              "its sidecar knows the first 200 good", "and 201 came after them",
                              "the last byte is half a sample", "the run did not end",
                              "the XXH3-64 checksum of its first 200 bytes holds"})
-        EXPECT_NE(Lines(verdict).find(said), std::string::npos) << said << "\n" << Lines(verdict);
+        EXPECT_NE(VerdictText(verdict).find(said), std::string::npos) << said << "\n"
+                                                                      << VerdictText(verdict);
 
     const RunRepair::Result repair = RunRepair::Run(run.capturePath);
     EXPECT_FALSE(repair.failed);
@@ -182,7 +180,7 @@ TEST(RunVerifier, ACrashIsToldAndPutRightWithoutTouchingASample) {
         << repaired;
 
     verdict = Verify(run.capturePath);
-    EXPECT_TRUE(verdict.Holds()) << Lines(verdict);
+    EXPECT_TRUE(verdict.Holds()) << VerdictText(verdict);
     // Every sample is as it was; only the half one is gone.
     EXPECT_EQ(std::filesystem::file_size(last), bytes - 1);
     EXPECT_EQ(ReadSamples(last), run.SamplesOf(2));

@@ -30,7 +30,7 @@ std::string ChecksumOf(const std::vector<uint16_t>& samples) {
 }
 
 //! digirec verify --counter on path: its exit status, its lines in out.
-int Verify(const QString& path, QString* out = nullptr) {
+int RunVerify(const QString& path, QString* out = nullptr) {
     QProcess verify;
     verify.start(QStringLiteral(DIGIREC_EXE), {"verify", "--counter", path});
     EXPECT_TRUE(verify.waitForFinished(120'000));
@@ -87,7 +87,7 @@ TEST_P(DescribedRunTest, LeavesASidecarThatTellsTheFileAsItIs) {
             << "at sample " << note.atSample;
     }
     QString said;
-    EXPECT_EQ(Verify(capture, &said), 0) << said.toStdString();
+    EXPECT_EQ(RunVerify(capture, &said), 0) << said.toStdString();
 
     // Beside a streamed capture the summary, made as the file was written: what one made from
     // the file holds, with the gaps the sidecar lists. One held in memory gets none at its
@@ -243,7 +243,7 @@ TEST_F(CaptureDescription, TheWindowLeavesASidecarToo) {
     for (int i = 0; i < 600 && !QFile::exists(sidecar); ++i) QThread::msleep(100);
     process.kill();
     process.waitForFinished();
-    EXPECT_EQ(Verify(capture), 0);
+    EXPECT_EQ(RunVerify(capture), 0);
 }
 
 struct WindowTerminationTest : HeadlessRun, ::testing::TestWithParam<int> {};
@@ -261,7 +261,7 @@ TEST_P(WindowTerminationTest, SavesTheRunAndClosesTheWindow) {
     ASSERT_EQ(sidecar.status, Sidecar::ReadResult::Status::Read) << sidecar.problem;
     EXPECT_EQ(sidecar.record.stopReason, StopReason::Signal);
     EXPECT_GT(FramesInFile(), 0u);
-    EXPECT_EQ(Verify(capture), 0);
+    EXPECT_EQ(RunVerify(capture), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, WindowTerminationTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
