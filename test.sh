@@ -80,6 +80,7 @@ windows_programs() {
 ctest_suite() {  # build folder, ctest options...
     local build=$1; shift
     ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 "$@"
+    scripts/gtest-counts.sh "$build" >&2
 }
 sanitized_suite() {  # name, cmake options...
     local build=build/$1; shift
