@@ -49,9 +49,10 @@ jobs=$(nproc)
 # Sources are compiled eight to a file (cmake/Batches.cmake): the tests' in every build, the
 # layers' in every build but this one, whose layers are the package's and the style check's.
 # Most of a source's compile time is the headers it shares with the others; the style check
-# still compiles each changed source alone.
+# still compiles each changed source alone. The test programs leave out the package's debug
+# information (-g0 on their own sources: a third of their compile time).
 export DIGIREC_PACKAGE_CMAKE_OPTIONS="-DDIGIREC_TESTS=ON -DDIGIREC_WERROR=ON \
-    -DDIGIREC_UNITY_TESTS=ON ${launcher[*]}"
+    -DDIGIREC_UNITY_TESTS=ON -DDIGIREC_TEST_DEBUG_INFO=OFF ${launcher[*]}"
 export DIGIREC_PACKAGE_BUILD=build/plain
 build_plain() { scripts/make-package.sh build/plain >/dev/null; }
 
@@ -80,6 +81,7 @@ windows_programs() {
 ctest_suite() {  # build folder, ctest options...
     local build=$1; shift
     ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 600 "$@"
+    scripts/gtest-counts.sh "$build" >&2
 }
 sanitized_suite() {  # name, cmake options...
     local build=build/$1; shift

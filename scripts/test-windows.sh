@@ -53,10 +53,16 @@ wine wineboot >/dev/null 2>&1 || true
 # Wine lets no window manager decorate its windows (none runs on the virtual display), which
 # spares each window test a wait of seconds for one.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+# Wine's desktop process, started here rather than by the first test that opens a window: it
+# would inherit that test's output pipe, and ctest would wait for the pipe to close, which it
+# does only when the desktop goes after the last program that uses it, near the end of the run,
+# holding one of ctest's slots all that time.
+wine explorer.exe /desktop </dev/null >/dev/null 2>&1 &
 # Now and then a test program under Wine ends at once with no output of its own, a start-up
 # failure of Wine's rather than of the test: such a test gets one more try.
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 300 --repeat until-pass:2 \
     "${tests[@]}"
+scripts/gtest-counts.sh "$build" >&2
 # The program itself, as a user runs it; its log compared with the Linux build's when there is
 # one (./test.sh builds it first).
 linux_program=""
